@@ -1,0 +1,141 @@
+#include "kiss_reader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <memory>
+
+#include "beacon_decoder.h"
+
+namespace norvane {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr std::size_t kBeaconLength = 58;
+constexpr int kComIdentifier = 3;
+constexpr std::size_t kStampLength = 19;
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+std::string FrameLogLine(int frameLength, const std::string& frameHex)
+{
+    char count[16];
+    std::snprintf(count, sizeof count, "%03d", frameLength);
+    std::string line(count);
+    line += " | ";
+    line += frameHex;
+    return line;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+std::string HexByte(int byte)
+{
+    const auto b = static_cast<unsigned>(byte) & 0xFFu;
+    return {kHexDigits[b >> 4], kHexDigits[b & 0xF]};
+}
+
+bool IsTimeStampText(const std::uint8_t* text, std::size_t size)
+{
+    if (size < kStampLength)
+        return false;
+    int digits = 0;
+    for (std::size_t i = 0; i < 10; ++i) {
+        const std::uint8_t c = text[i];
+        if (IsDigit(c))
+            ++digits;
+        else if (c != '-' && c != '.' && c != '/')
+            return false;
+    }
+    if (digits != 8 || (text[10] != ' ' && text[10] != 'T'))
+        return false;
+    for (std::size_t i = 11; i < kStampLength; ++i) {
+        const bool colonPlace = i == 13 || i == 16;
+        if (colonPlace ? text[i] != ':' : !IsDigit(text[i]))
+            return false;
+    }
+    return true;
+}
+
+void ProcessFrame(TelemetryState& state, const std::uint8_t* kept, std::size_t keptSize, std::size_t length,
+                  WindowOps& window)
+{
+    // A length that FrameLength cannot hold leaves it as it was; such a frame
+    // is never a beacon.
+    const bool countable = length <= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max());
+    if (countable)
+        state.FrameLength = static_cast<std::int16_t>(length);
+
+    const std::uint8_t* text = keptSize > 0 ? kept + 1 : kept;
+    const std::size_t textSize = keptSize > 0 ? keptSize - 1 : 0;
+
+    std::string& hex = state.FrameHex;
+    hex.resize(textSize * 2);
+    for (std::size_t i = 0; i < textSize; ++i) {
+        hex[2 * i] = kHexDigits[text[i] >> 4];
+        hex[2 * i + 1] = kHexDigits[text[i] & 0xF];
+    }
+
+    const std::size_t stored = textSize < kFrameBytesStored ? textSize : kFrameBytesStored;
+    for (std::size_t i = 0; i < stored; ++i)
+        state.FrameBytes[i + 1] = text[i];
+
+    // The stamp test runs before the beacon test, for every frame.
+    if (IsTimeStampText(text, textSize))
+        state.StampText.assign(reinterpret_cast<const char*>(text), textSize);
+
+    if (countable && length == kBeaconLength && state.FrameBytes[17] == kComIdentifier) {
+        window.AddFrameLogLine(FrameLogLine(state.FrameLength, state.FrameHex));
+        DecodeComBeacon(state, window);
+    }
+}
+
+bool ReadKissFile(TelemetryState& state, const std::string& path, WindowOps& window, std::error_code* error)
+{
+    window.SetBusyPointer();
+
+    auto fail = [&](std::error_code why) {
+        if (error)
+            *error = why;
+        window.SetNormalPointer();
+        return false;
+    };
+
+    // fopen() accepts a directory on Linux and fails only at the first read.
+    std::error_code statusError;
+    if (std::filesystem::is_directory(path, statusError))
+        return fail(std::make_error_code(std::errc::is_a_directory));
+
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return fail(std::error_code(errno ? errno : EIO, std::generic_category()));
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+
+    KissFrameSplitter splitter;
+    auto onFrame = [&](const std::uint8_t* kept, std::size_t keptSize, std::size_t length) {
+        ProcessFrame(state, kept, keptSize, length, window);
+    };
+    // A read error ends the file early; what was read so far still counts.
+    std::vector<std::uint8_t> chunk(kReadChunk);
+    std::size_t got;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0)
+        splitter.feed(chunk.data(), got, onFrame);
+    splitter.finish(onFrame);
+    file.reset();
+
+    window.SetNormalPointer();
+    window.SelectField(3);
+    window.RefreshNavigator();
+    if (error)
+        error->clear();
+    return true;
+}
+
+}  // namespace norvane

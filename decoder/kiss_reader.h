@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "telemetry_state.h"
+#include "window_ops.h"
+
+namespace norvane {
+
+inline constexpr std::uint8_t kFend = 0xC0;
+inline constexpr std::uint8_t kFesc = 0xDB;
+inline constexpr std::uint8_t kTfend = 0xDC;
+inline constexpr std::uint8_t kTfesc = 0xDD;
+
+// Frames longer than FrameLength can count are kept only up to this many
+// de-escaped bytes, so that memory never grows with the size of a file.
+inline constexpr std::size_t kMaxFrameKept = 32767;
+
+// Cuts a byte stream into de-escaped KISS frames. Every FEND ends the frame
+// being collected, bytes before the first FEND are dropped, empty frames are
+// ignored and the bytes after the last FEND form one last frame (finish()).
+// Feeding can be split anywhere, even inside an escape pair.
+class KissFrameSplitter {
+public:
+    // Called with the kept bytes and the full de-escaped length of a frame.
+    template <typename OnFrame>
+    void feed(const std::uint8_t* data, std::size_t size, OnFrame&& onFrame);
+    template <typename OnFrame>
+    void finish(OnFrame&& onFrame);
+
+private:
+    void append(std::uint8_t byte)
+    {
+        if (frame_.size() < kMaxFrameKept)
+            frame_.push_back(byte);
+        ++length_;
+    }
+    template <typename OnFrame>
+    void endFrame(OnFrame&& onFrame);
+
+    std::vector<std::uint8_t> frame_;
+    std::size_t length_ = 0;
+    bool seenFend_ = false;
+    bool escapePending_ = false;
+};
+
+// Two upper-case hexadecimal digits.
+std::string HexByte(int byte);
+
+// Whether T, a frame from its 2nd byte on, is a receive time stamp such as
+// "2017-07-11 12:34:56": ten date characters with exactly eight digits among
+// digits and "-", ".", "/"; a blank or "T"; then hh:mm:ss.
+bool IsTimeStampText(const std::uint8_t* text, std::size_t size);
+
+// Applies one de-escaped frame to the frame state: FrameLength, FrameHex,
+// FrameBytes, a time stamp, and a COM beacon handed to DecodeComBeacon.
+// `length` is the full de-escaped length; `kept` may hold fewer bytes.
+void ProcessFrame(TelemetryState& state, const std::uint8_t* kept, std::size_t keptSize, std::size_t length,
+                  WindowOps& window);
+
+// Reads one KISS log file into the store. Returns false when the file cannot
+// be opened (missing, a directory, no permission); `error` then says why.
+bool ReadKissFile(TelemetryState& state, const std::string& path, WindowOps& window,
+                  std::error_code* error = nullptr);
+
+// ---------------------------------------------------------------------------
+
+template <typename OnFrame>
+void KissFrameSplitter::feed(const std::uint8_t* data, std::size_t size, OnFrame&& onFrame)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t b = data[i];
+        if (b == kFend) {
+            if (seenFend_)
+                endFrame(onFrame);
+            seenFend_ = true;
+            continue;
+        }
+        if (!seenFend_)
+            continue;
+        if (escapePending_) {
+            if (b == kTfend) {
+                append(kFend);
+                escapePending_ = false;
+            } else if (b == kTfesc) {
+                append(kFesc);
+                escapePending_ = false;
+            } else if (b == kFesc) {
+                append(kFesc);  // the second FESC may start a pair of its own
+            } else {
+                append(kFesc);
+                append(b);
+                escapePending_ = false;
+            }
+        } else if (b == kFesc) {
+            escapePending_ = true;
+        } else {
+            append(b);
+        }
+    }
+}
+
+template <typename OnFrame>
+void KissFrameSplitter::finish(OnFrame&& onFrame)
+{
+    if (seenFend_)
+        endFrame(onFrame);
+    seenFend_ = false;
+}
+
+template <typename OnFrame>
+void KissFrameSplitter::endFrame(OnFrame&& onFrame)
+{
+    if (escapePending_) {
+        append(kFesc);  // a FESC at the end of a frame stays
+        escapePending_ = false;
+    }
+    if (length_ > 0)
+        onFrame(frame_.data(), frame_.size(), length_);
+    frame_.clear();
+    length_ = 0;
+}
+
+}  // namespace norvane

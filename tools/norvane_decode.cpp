@@ -1,0 +1,104 @@
+// Batch decoder: reads KISS log files as one load and writes the CSV file's
+// bytes (or JSON Lines) to standard output.
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "decoder/field_table.h"
+#include "decoder/file_order.h"
+#include "decoder/kiss_reader.h"
+#include "decoder/version.h"
+#include "json_lines.h"
+#include "output/csv_format.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: norvane-decode [--json] FILE...\n"
+    "Decodes the COM beacons in KISS log files, read as one load in name order,\n"
+    "and writes them to standard output.\n"
+    "\n"
+    "  --json     one JSON object per record (JSON Lines) instead of CSV\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+// The user's decimal separator (LC_ALL, LC_NUMERIC, LANG), then back to the
+// C locale so that nothing else is formatted differently.
+char LocaleDecimalSeparator()
+{
+    char separator = '.';
+    if (std::setlocale(LC_NUMERIC, "")) {
+        const char* point = std::localeconv()->decimal_point;
+        if (point && point[0] != '\0' && point[1] == '\0')
+            separator = point[0];
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    return separator;
+}
+
+bool Write(const std::string& text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool json = false;
+    bool optionsDone = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!optionsDone && arg == "--") {
+            optionsDone = true;
+        } else if (!optionsDone && arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (!optionsDone && arg == "--version") {
+            std::printf("norvane-decode %s (%s)\n", norvane::kVersion, norvane::kReleaseDate);
+            return 0;
+        } else if (!optionsDone && arg == "--json") {
+            json = true;
+        } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "norvane-decode: unknown option '%s'\n%s", arg.c_str(), kUsage);
+            return 2;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    norvane::TelemetryState state;
+    norvane::WindowOps noWindow;
+    norvane::InitFieldTable(state, noWindow);
+    norvane::SortChoice(files);
+    for (const std::string& path : files) {
+        state.InputPath = path;
+        std::error_code why;
+        if (!norvane::ReadKissFile(state, path, noWindow, &why)) {
+            std::fprintf(stderr, "norvane-decode: cannot open '%s': %s\n", path.c_str(), why.message().c_str());
+            return 1;
+        }
+    }
+
+    static char outBuffer[1 << 16];
+    std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+    bool ok = true;
+    if (json) {
+        for (std::int32_t n = 1; n <= state.RecordCount && ok; ++n)
+            ok = Write(norvane::RecordJsonLine(state, n));
+    } else {
+        const char separator = LocaleDecimalSeparator();
+        norvane::WriteCsv(state, separator, [&](const std::string& line) { ok = ok && Write(line); });
+    }
+    if (std::fflush(stdout) != 0 || !ok) {
+        std::fprintf(stderr, "norvane-decode: writing to standard output failed: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
