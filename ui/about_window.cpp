@@ -1,0 +1,10 @@
+#include "about_window.h"
+
+namespace norvane {
+
+void ShowInfoWindow()
+{
+    // Placeholder until the About window is built.
+}
+
+}  // namespace norvane
