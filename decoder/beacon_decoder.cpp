@@ -1,6 +1,7 @@
 #include "beacon_decoder.h"
 
 #include <array>
+#include <string>
 
 namespace norvane {
 namespace {
@@ -123,7 +124,8 @@ double BytesToNumber(std::span<const std::uint8_t> bytes, std::int32_t first, st
 
 void DecodeComBeacon(TelemetryState& state, WindowOps& window)
 {
-    window.SetPacketTitle("COM Health / Diagnostics");
+    static const std::string title = "COM Health / Diagnostics";
+    window.SetPacketTitle(title);
 
     ++state.RecordCount;
     if (state.Records.size() < static_cast<std::size_t>(state.RecordCount))
@@ -133,6 +135,7 @@ void DecodeComBeacon(TelemetryState& state, WindowOps& window)
     record.RxTime.assign(state.StampText, 0, 19);
 
     record.LinkPath.clear();
+    record.LinkPath.reserve(16);
     AppendCallsign(record.LinkPath, state, 8);
     record.LinkPath += " -> ";
     AppendCallsign(record.LinkPath, state, 1);

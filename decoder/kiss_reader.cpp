@@ -19,11 +19,15 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
+// FrameLength zero-filled to at least three digits, " | ", then FrameHex.
 std::string FrameLogLine(int frameLength, const std::string& frameHex)
 {
-    char count[16];
-    std::snprintf(count, sizeof count, "%03d", frameLength);
-    std::string line(count);
+    std::string count = std::to_string(frameLength);
+    if (count.size() < 3)
+        count.insert(0, 3 - count.size(), '0');
+    std::string line;
+    line.reserve(count.size() + 3 + frameHex.size());
+    line += count;
     line += " | ";
     line += frameHex;
     return line;

@@ -39,6 +39,12 @@ private:
             frame_.push_back(byte);
         ++length_;
     }
+    void appendRun(const std::uint8_t* bytes, std::size_t count)
+    {
+        const std::size_t room = kMaxFrameKept - frame_.size();
+        frame_.insert(frame_.end(), bytes, bytes + (count < room ? count : room));
+        length_ += count;
+    }
     template <typename OnFrame>
     void endFrame(OnFrame&& onFrame);
 
@@ -72,34 +78,44 @@ bool ReadKissFile(TelemetryState& state, const std::string& path, WindowOps& win
 template <typename OnFrame>
 void KissFrameSplitter::feed(const std::uint8_t* data, std::size_t size, OnFrame&& onFrame)
 {
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint8_t b = data[i];
-        if (b == kFend) {
-            if (seenFend_)
-                endFrame(onFrame);
+    std::size_t i = 0;
+    while (i < size) {
+        if (!seenFend_) {
+            while (i < size && data[i] != kFend)
+                ++i;
+            if (i == size)
+                return;
             seenFend_ = true;
+            ++i;
             continue;
         }
-        if (!seenFend_)
-            continue;
-        if (escapePending_) {
-            if (b == kTfend) {
-                append(kFend);
-                escapePending_ = false;
-            } else if (b == kTfesc) {
-                append(kFesc);
-                escapePending_ = false;
-            } else if (b == kFesc) {
-                append(kFesc);  // the second FESC may start a pair of its own
-            } else {
-                append(kFesc);
-                append(b);
-                escapePending_ = false;
-            }
+        if (!escapePending_) {
+            // A run of plain bytes goes into the frame in one step.
+            std::size_t stop = i;
+            while (stop < size && data[stop] != kFend && data[stop] != kFesc)
+                ++stop;
+            appendRun(data + i, stop - i);
+            i = stop;
+            if (i == size)
+                return;
+        }
+        const std::uint8_t b = data[i++];
+        if (b == kFend) {
+            endFrame(onFrame);
+        } else if (!escapePending_) {
+            escapePending_ = true;  // b is a FESC
+        } else if (b == kTfend) {
+            append(kFend);
+            escapePending_ = false;
+        } else if (b == kTfesc) {
+            append(kFesc);
+            escapePending_ = false;
         } else if (b == kFesc) {
-            escapePending_ = true;
+            append(kFesc);  // the second FESC may start a pair of its own
         } else {
+            append(kFesc);
             append(b);
+            escapePending_ = false;
         }
     }
 }

@@ -9,4 +9,7 @@ namespace norvane {
 // never an exponent.
 std::string NumberText(double value, char decimalSeparator);
 
+// The same text appended to `out`, for writers that build long lines.
+void AppendNumberText(std::string& out, double value, char decimalSeparator);
+
 }  // namespace norvane

@@ -18,8 +18,9 @@ std::string CsvHeaderLine(const TelemetryState& state)
 std::string CsvRecordLine(const TelemetryRecord& record, char decimalSeparator)
 {
     std::string line;
+    line.reserve(256);
     for (int i = 0; i < kBeaconFields; ++i) {
-        line += NumberText(record.Values[static_cast<std::size_t>(i)], decimalSeparator);
+        AppendNumberText(line, record.Values[static_cast<std::size_t>(i)], decimalSeparator);
         line += ';';
     }
     line += "\r\n";

@@ -9,6 +9,7 @@ PACKAGES="
   nlohmann-json3-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  locales
   fonts-dejavu-core fonts-liberation
   xvfb xauth
 "

@@ -1,12 +1,184 @@
 #include "history_chart.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include <QLocale>
+
+#include "ui/panel_text.h"
+#include "ui/window_style.h"
+
 namespace norvane {
 
-HistoryChart::HistoryChart(QWidget* parent) : QCustomPlot(parent) {}
+namespace {
 
-void HistoryChart::PlotFieldHistory(const TelemetryState& /*state*/, int /*field*/, bool /*bars*/)
+const QColor kSeriesColour(31, 84, 160);
+
+// The check box that chooses bars or a line sits over the chart's lower right
+// corner; this much room on the right keeps the last row label clear of it.
+constexpr int kRightMargin = 34;
+
+// Labels stand upright, so each needs the height of its digits in room along
+// the axis. The most labels the chart shows is 59 (59 rows, all labelled) on
+// little less than 600 pixels, 10 pixels a label: this size keeps them apart.
+constexpr int kRowLabelPixelSize = 10;
+
+// Round ticks from the standard ticker, written as the field panel writes
+// numbers (the user's separator, never an exponent); the number text's
+// rounding to 15 digits also hides the binary noise of tick steps like 0.1.
+class ValueTicker : public QCPAxisTicker {
+protected:
+    QString getTickLabel(double tick, const QLocale& /*locale*/, QChar /*formatChar*/, int /*precision*/) override
+    {
+        return LocaleNumberText(tick, userLocale_);
+    }
+
+private:
+    QLocale userLocale_;
+};
+
+// Shows [low, high] with a little room at both ends; bars keep zero inside
+// and stand on the edge of the plot when all of them point one way.
+QCPRange ValueRange(double low, double high, bool bars)
 {
-    // Placeholder until the chart is built.
+    if (bars) {
+        low = std::min(low, 0.0);
+        high = std::max(high, 0.0);
+    }
+    if (!(high - low > std::max(std::abs(low), std::abs(high)) * 1e-12)) {
+        const double half = low == 0.0 ? 1.0 : std::abs(low) * 0.1;
+        return bars && low == 0.0 ? QCPRange(0.0, 1.0) : QCPRange(low - half, high + half);
+    }
+    const double pad = (high - low) * 0.05;
+    return QCPRange(bars && low == 0.0 ? 0.0 : low - pad, bars && high == 0.0 ? 0.0 : high + pad);
+}
+
+}  // namespace
+
+int RowsPerLabel(int rows)
+{
+    if (rows <= kRowsAllLabelled)
+        return 1;
+    // An exact half goes to the even neighbour: 100 rows give 2, 180 give 4.
+    const int quotient = rows / kRowsAllLabelled;
+    const int twiceRemainder = 2 * (rows % kRowsAllLabelled);
+    if (twiceRemainder > kRowsAllLabelled || (twiceRemainder == kRowsAllLabelled && quotient % 2 == 1))
+        return quotient + 1;
+    return quotient;
+}
+
+QString RowLabel(const std::string& rxTime)
+{
+    constexpr std::size_t kFirst = 11;  // character 12, counted from 1
+    constexpr std::size_t kLength = 8;
+    if (rxTime.size() <= kFirst)
+        return QString();
+    return QString::fromLatin1(rxTime.data() + kFirst,
+                               static_cast<qsizetype>(std::min(kLength, rxTime.size() - kFirst)));
+}
+
+HistoryChart::HistoryChart(QWidget* parent)
+    : QCustomPlot(parent), rowTicker_(QSharedPointer<QCPAxisTickerText>::create())
+{
+    setObjectName(QStringLiteral("MSChart1"));
+    setToolTip(QStringLiteral("graphical value"));
+    setBackground(kWindowBackground);
+    axisRect()->setBackground(Qt::white);
+    legend->setVisible(false);
+    axisRect()->setAutoMargins(QCP::msLeft | QCP::msTop | QCP::msBottom);
+    axisRect()->setMargins(QMargins(0, 0, kRightMargin, 0));
+
+    xAxis->setTicker(rowTicker_);
+    xAxis->grid()->setVisible(false);
+    // Up to 59 labels of eight characters cannot sit side by side in the
+    // chart's width; standing upright they never overlap.
+    xAxis->setTickLabelRotation(-90);
+    QFont rowFont = WindowFont();
+    rowFont.setPixelSize(kRowLabelPixelSize);
+    xAxis->setTickLabelFont(rowFont);
+    yAxis->setTickLabelFont(WindowFont());
+    xAxis->setRange(0.5, 1.5);
+    yAxis->setTicker(QSharedPointer<ValueTicker>::create());
+    yAxis->setRange(0.0, 1.0);
+
+    bars_ = new QCPBars(xAxis, yAxis);
+    bars_->setWidth(0.8);
+    // The outline keeps a bar visible when it is narrower than a pixel.
+    bars_->setPen(QPen(kSeriesColour, 1));
+    bars_->setBrush(kSeriesColour);
+    bars_->setVisible(false);
+
+    graph_ = addGraph(xAxis, yAxis);
+    graph_->setPen(QPen(kSeriesColour, 1));
+    graph_->setAdaptiveSampling(true);
+    graph_->setVisible(false);
+}
+
+void HistoryChart::PlotFieldHistory(const TelemetryState& state, int field, bool bars)
+{
+    // The row count is RecordCount in full; only records that are really
+    // stored can be read.
+    std::int64_t rowCount = std::clamp<std::int64_t>(state.RecordCount, 0, static_cast<std::int64_t>(state.Records.size()));
+    if (field < 0 || field >= kValueSlots)
+        rowCount = 0;
+    const int rows = static_cast<int>(rowCount);
+
+    // Bars thinner than a pixel column are drawn as vertical lines from zero:
+    // they look the same, and the graph thins dense data to what the pixels
+    // can show.
+    const int columns = axisRect()->width() > 0 ? axisRect()->width() : width();
+    const bool barsAsBars = bars && rows <= columns;
+
+    // The graph shares the point buffer; letting go of it first lets the
+    // buffer be rewritten in place, without a fresh allocation at every call.
+    graph_->data()->set(QVector<QCPGraphData>(), true);
+    bars_->data()->clear();
+    QVector<QCPGraphData>& points = points_;
+    points.resize(rows);
+    QCPGraphData* point = points.data();
+
+    double low = 0.0;
+    double high = 0.0;
+    auto record = state.Records.cbegin();
+    for (int i = 0; i < rows; ++i, ++record, ++point) {
+        const double value = record->Values[static_cast<std::size_t>(field)];
+        point->key = i + 1;
+        point->value = value;
+        if (i == 0 || value < low)
+            low = value;
+        if (i == 0 || value > high)
+            high = value;
+    }
+
+    if (barsAsBars) {
+        QVector<QCPBarsData> barData(rows);
+        for (int i = 0; i < rows; ++i)
+            barData[i] = QCPBarsData(points.at(i).key, points.at(i).value);
+        bars_->data()->set(barData, true);
+    } else {
+        graph_->data()->set(points, true);
+        graph_->setLineStyle(bars ? QCPGraph::lsImpulse : QCPGraph::lsLine);
+        // Whole pixel columns, as bars fill them; smoothed vertical lines
+        // would fade where only some of a column's rows reach.
+        graph_->setAntialiased(!bars);
+    }
+    bars_->setVisible(barsAsBars);
+    graph_->setVisible(!barsAsBars);
+
+    const int every = RowsPerLabel(rows);
+    QVector<double> tickRows;
+    QVector<QString> labels;
+    tickRows.reserve(rows / every + 1);
+    labels.reserve(rows / every + 1);
+    for (int row = 1; row <= rows; row += every) {
+        tickRows.append(row);
+        labels.append(RowLabel(state.record(row).RxTime));
+    }
+    rowTicker_->setTicks(tickRows, labels);
+
+    xAxis->setRange(0.5, std::max(rows, 1) + 0.5);
+    yAxis->setRange(rows > 0 ? ValueRange(low, high, bars) : QCPRange(0.0, 1.0));
     replot();
 }
 

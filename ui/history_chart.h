@@ -1,10 +1,25 @@
 #pragma once
 
+#include <string>
+
+#include <QString>
 #include <qcustomplot.h>
 
 #include "decoder/telemetry_state.h"
 
 namespace norvane {
+
+// Up to this many rows every row carries a label; above it a label and a tick
+// mark go on every RowsPerLabel(rows)-th row only.
+inline constexpr int kRowsAllLabelled = 40;
+
+// Rows per label and tick mark: rows / 40 rounded half to even, or 1 when
+// every row is labelled.
+int RowsPerLabel(int rows);
+
+// The label of a row: characters 12 to 19 of the record's receive time, the
+// time of day; fewer or none when the text is shorter.
+QString RowLabel(const std::string& rxTime);
 
 // The chart of one field over all records of the store (MSChart1).
 class HistoryChart : public QCustomPlot {
@@ -15,6 +30,20 @@ public:
     // Rebuilds the chart completely: one row per record 1..RecordCount, the
     // value of field `field`, as bars or as a line.
     void PlotFieldHistory(const TelemetryState& state, int field, bool bars);
+
+    // What the chart shows. The bar series draws bars while they are wider
+    // than a pixel column; past that the graph draws them as vertical lines
+    // from zero (lsImpulse), and otherwise it draws the line chart.
+    QCPBars* barSeries() const { return bars_; }
+    QCPGraph* lineSeries() const { return graph_; }
+    // Tick marks and labels of the row axis: one entry per labelled row.
+    const QMap<double, QString>& rowTicks() const { return rowTicker_->ticks(); }
+
+private:
+    QCPBars* bars_;
+    QCPGraph* graph_;
+    QSharedPointer<QCPAxisTickerText> rowTicker_;
+    QVector<QCPGraphData> points_;
 };
 
 }  // namespace norvane

@@ -1,0 +1,212 @@
+// Speed and memory of the reader and of the command-line decoder on a log of
+// one million beacons: a stamp frame before every 50th beacon and a frame of
+// another station now and then. Every figure is the median of several runs.
+//
+//   decode_bench [--beacons N] [--runs N] [--keep FILE]
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <vector>
+
+#include "decoder/field_table.h"
+#include "decoder/kiss_reader.h"
+#include "tools/beacon_log.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct ChildResult {
+    double seconds = 0;
+    double peakBytes = 0;  // ru_maxrss of the child
+    int status = -1;
+};
+
+// Runs a program with standard output thrown away and measures it from the
+// outside: wall time and the child's own peak resident memory.
+ChildResult RunChild(const std::vector<std::string>& args)
+{
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (auto& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+
+    ChildResult result;
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        std::fprintf(stderr, "cannot start %s\n", argv[0]);
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Child mode: one read of the file, so that the parent sees the reader's
+// peak memory on its own.
+int ReadOnce(const char* path)
+{
+    norvane::TelemetryState state;
+    norvane::WindowOps window;
+    norvane::InitFieldTable(state, window);
+    if (!norvane::ReadKissFile(state, path, window))
+        return 1;
+    std::printf("%d\n", state.RecordCount);
+    return 0;
+}
+
+int WriteLog(const char* path, int beacons)
+{
+    const auto log = norvane::samples::SamplePass(beacons, 50, 7);
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f || std::fwrite(log.data(), 1, log.size(), f) != log.size() || std::fclose(f) != 0)
+        return 1;
+    return 0;
+}
+
+std::string SelfPath()
+{
+    char path[4096] = {};
+    if (readlink("/proc/self/exe", path, sizeof path - 1) < 0)
+        std::exit(1);
+    return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--read-once") == 0)
+        return ReadOnce(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--write-log") == 0)
+        return WriteLog(argv[2], std::atoi(argv[3]));
+    if (argc == 2 && std::strcmp(argv[1], "--idle") == 0)
+        return 0;
+
+    int beacons = 1000000;
+    int runs = 5;
+    std::string keep;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--beacons") == 0)
+            beacons = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--runs") == 0)
+            runs = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--keep") == 0)
+            keep = argv[i + 1];
+    }
+
+    std::string path = keep;
+    if (path.empty()) {
+        char pattern[] = "/tmp/norvane-bench-XXXXXX";
+        const int fd = mkstemp(pattern);
+        if (fd < 0)
+            return 1;
+        close(fd);
+        path = pattern;
+    }
+    // Written by a child, so that this process stays small (see below).
+    if (RunChild({SelfPath(), "--write-log", path, std::to_string(beacons)}).status != 0) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return 1;
+    }
+    const double megabytes = [&] {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::fseek(f, 0, SEEK_END);
+        const double size = static_cast<double>(std::ftell(f)) / 1e6;
+        std::fclose(f);
+        return size;
+    }();
+    std::printf("log: %d beacons, %.1f MB, %s\n", beacons, megabytes, path.c_str());
+
+    // Separate processes first, while this one is still small: a spawned
+    // child's peak memory counts its parent's memory up to the exec.
+    const std::string selfPath = SelfPath();
+    std::vector<double> idlePeak, readPeak, cliSeconds, cliPeak;
+    for (int r = 0; r < runs; ++r) {
+        idlePeak.push_back(RunChild({selfPath, "--idle"}).peakBytes);
+        readPeak.push_back(RunChild({selfPath, "--read-once", path}).peakBytes);
+        const ChildResult cli = RunChild({NORVANE_DECODE_PATH, path});
+        if (cli.status != 0) {
+            std::fprintf(stderr, "norvane-decode failed with status %d\n", cli.status);
+            return 1;
+        }
+        cliSeconds.push_back(cli.seconds);
+        cliPeak.push_back(cli.peakBytes);
+    }
+
+    // The reader in this process: a load into an empty store, which grows the
+    // store, then a second load after InitFieldTable, which refills the
+    // entries that the first one left (as a second open command does).
+    std::vector<double> freshWall, freshCpu, refillWall, refillCpu;
+    for (int r = 0; r < runs; ++r) {
+        norvane::TelemetryState state;
+        norvane::WindowOps window;
+        for (int load = 0; load < 2; ++load) {
+            norvane::InitFieldTable(state, window);
+            const double cpuStart = CpuSeconds();
+            const auto start = Clock::now();
+            norvane::ReadKissFile(state, path, window);
+            const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+            const double cpu = CpuSeconds() - cpuStart;
+            (load == 0 ? freshWall : refillWall).push_back(wall);
+            (load == 0 ? freshCpu : refillCpu).push_back(cpu);
+            if (state.RecordCount != beacons) {
+                std::fprintf(stderr, "reader found %d beacons, expected %d\n", state.RecordCount, beacons);
+                return 1;
+            }
+        }
+    }
+
+    const double perBeacon = 1.0 / beacons;
+    auto reader = [&](const char* what, double wall, double cpu) {
+        std::printf("ReadKissFile, %s: %.3f s  %.1f MB/s  %.0f beacons/s  (CPU %.3f s: %.0f beacons/s)\n", what, wall,
+                    megabytes / wall, beacons / wall, cpu, beacons / cpu);
+    };
+    std::printf("medians of %d runs; goals: reader >= 2000000 beacons/s, norvane-decode < 1.5 s and < 600 bytes/beacon\n",
+                runs);
+    reader("empty store ", Median(freshWall), Median(freshCpu));
+    reader("refilled    ", Median(refillWall), Median(refillCpu));
+    std::printf("  peak memory of one load: %.1f MB  %.0f bytes/beacon  (an idle process: %.1f MB)\n",
+                Median(readPeak) / 1e6, Median(readPeak) * perBeacon, Median(idlePeak) / 1e6);
+    std::printf("norvane-decode, CSV to /dev/null: %.3f s\n", Median(cliSeconds));
+    std::printf("  peak memory: %.1f MB  %.0f bytes/beacon\n", Median(cliPeak) / 1e6, Median(cliPeak) * perBeacon);
+
+    if (keep.empty())
+        std::remove(path.c_str());
+    return 0;
+}

@@ -1,0 +1,204 @@
+// The main window at scale: opening a log until panel, navigator and chart
+// are drawn, stepping the navigator and selecting a field, and peak memory.
+//
+//   window_bench [RUNS]          measures logs of 100,000 and 1,000,000 beacons
+//
+// Every run is a child process of its own (this program with --child), so
+// that its peak resident memory is its own; the figures are medians. The
+// decoding core alone (--core) reads the same log in alternate runs, so the
+// window's share of a load shows beside it.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include "decoder/kiss_reader.h"
+#include "tools/beacon_log.h"
+#include "ui/main_window.h"
+#include "ui/user_prompts.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double CpuMillis()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+class OneChoice : public norvane::UserPrompts {
+public:
+    explicit OneChoice(QString path) : path_(std::move(path)) {}
+    std::optional<QStringList> ChooseLogFiles(QWidget*) override { return QStringList{path_}; }
+    void ShowMessage(QWidget*, const QString&, QMessageBox::Icon) override {}
+
+private:
+    QString path_;
+};
+
+// The decoding core alone on the same log, for the window's share of a load.
+int CoreChild(const char* log)
+{
+    norvane::TelemetryState state;
+    norvane::WindowOps none;
+    const double cpu = CpuMillis();
+    const auto start = Clock::now();
+    norvane::ReadKissFile(state, log, none);
+    std::printf("%.3f %.3f 0 0 %d\n", MillisSince(start), CpuMillis() - cpu, state.RecordCount);
+    return 0;
+}
+
+// One run in this process: prints the open's wall and CPU time, and the
+// median navigator step and field selection, in milliseconds.
+int Child(int argc, char** argv, const char* log)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    norvane::TelemetryState state;
+    norvane::Form1 window(state);
+    window.setPrompts(std::make_unique<OneChoice>(QString::fromLocal8Bit(log)));
+    window.show();
+    QApplication::processEvents();
+    QWidget* client = window.clientArea();
+
+    const double cpu = CpuMillis();
+    auto start = Clock::now();
+    window.MenuFileOpen_Click();
+    client->repaint();  // panel, navigator and chart drawn
+    const double open = MillisSince(start);
+    const double openCpu = CpuMillis() - cpu;
+
+    auto* navigator = window.findChild<QScrollBar*>("HScroll1");
+    std::vector<double> steps;
+    for (int i = 0; i < 20; ++i) {
+        start = Clock::now();
+        navigator->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        client->repaint();
+        steps.push_back(MillisSince(start));
+    }
+    std::vector<double> selects;
+    for (int field : {6, 10, 12, 15, 2, 4, 3, 7, 9, 13}) {
+        start = Clock::now();
+        window.findChild<QRadioButton*>(QStringLiteral("Option1_%1").arg(field))->click();
+        client->repaint();
+        selects.push_back(MillisSince(start));
+    }
+    std::printf("%.3f %.3f %.3f %.3f %d\n", open, openCpu, Median(steps), Median(selects), state.RecordCount);
+    return 0;
+}
+
+struct Run {
+    double open = 0, openCpu = 0, step = 0, select = 0;
+    long peakKiB = 0;
+    int records = 0;
+};
+
+bool RunChild(const char* self, const char* mode, const std::string& log, Run& run)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl(self, self, mode, log.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[256];
+    ssize_t got;
+    while ((got = read(out[0], buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<std::size_t>(got));
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s %s: status %d, output \"%s\"\n", mode, log.c_str(), status, text.c_str());
+        return false;
+    }
+    run.peakKiB = usage.ru_maxrss;
+    return std::sscanf(text.c_str(), "%lf %lf %lf %lf %d", &run.open, &run.openCpu, &run.step, &run.select,
+                       &run.records) == 5;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--child")
+        return Child(argc, argv, argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--core")
+        return CoreChild(argv[2]);
+
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    char dir[] = "/tmp/window-bench-XXXXXX";
+    if (!mkdtemp(dir)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::printf("%-8s %8s %5s %9s %9s %9s %9s %9s %9s\n", "", "beacons", "runs", "open ms", "cpu ms", "step ms",
+                "select ms", "peak MiB", "B/beacon");
+    for (int beacons : {100000, 1000000}) {
+        const std::string log = std::string(dir) + "/pass-" + std::to_string(beacons) + ".kss";
+        {
+            const auto bytes = norvane::samples::SamplePass(beacons, 50, 1);
+            std::ofstream(log, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        // Window and core alone alternate, so both see the same load on the machine.
+        struct Series {
+            const char* mode;
+            const char* label;
+            std::vector<double> open, cpu, step, select, peak;
+        } series[] = {{"--child", "window", {}, {}, {}, {}, {}}, {"--core", "core", {}, {}, {}, {}, {}}};
+        for (int r = 0; r < runs; ++r)
+            for (Series& s : series) {
+                Run run;
+                if (!RunChild(argv[0], s.mode, log, run) || run.records != beacons) {
+                    std::fprintf(stderr, "%s run %d of %d beacons failed\n", s.label, r, beacons);
+                    return 1;
+                }
+                s.open.push_back(run.open);
+                s.cpu.push_back(run.openCpu);
+                s.step.push_back(run.step);
+                s.select.push_back(run.select);
+                s.peak.push_back(static_cast<double>(run.peakKiB));
+            }
+        for (const Series& s : series)
+            std::printf("%-8s %8d %5d %9.1f %9.1f %9.2f %9.2f %9.1f %9.0f\n", s.label, beacons, runs, Median(s.open),
+                        Median(s.cpu), Median(s.step), Median(s.select), Median(s.peak) / 1024,
+                        Median(s.peak) * 1024 / beacons);
+        std::remove(log.c_str());
+    }
+    rmdir(dir);
+    return 0;
+}

@@ -1,0 +1,80 @@
+#include "report_commands.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+
+#include "output/csv_format.h"
+#include "output/output_paths.h"
+
+namespace norvane {
+
+namespace {
+
+const QString kNoInputFile = QStringLiteral("no input file");
+
+QString NativePath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+QString WrittenStatus(const QString& path, bool written)
+{
+    return path + (written ? QStringLiteral(" has been written") : QStringLiteral(" could not be written"));
+}
+
+// Runs `write` on a temporary file beside `path` and puts it in place only
+// when every byte got there.
+template <typename Write>
+bool SaveAtomically(const QString& path, Write&& write)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // commit() overlooks a buffered tail that could not be written (a full
+    // disk) and would put a cut-off file in place, so flush and check first.
+    if (!write(file) || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool WriteAll(QSaveFile& file, const std::string& bytes)
+{
+    return file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+}
+
+}  // namespace
+
+QString WriteTLMFile(const TelemetryState& state, const ShownFields& shown, ReportPaths& paths)
+{
+    if (state.InputPath.empty())
+        return kNoInputFile;
+    paths.TlmPath = NativePath(ReportPath(state.InputPath, ".tlm"));
+    const std::string report = TlmReport(state, shown);
+    const bool written = SaveAtomically(paths.TlmPath, [&](QSaveFile& file) { return WriteAll(file, report); });
+    return WrittenStatus(paths.TlmPath, written);
+}
+
+QString WriteCSVFile(const TelemetryState& state, char decimalSeparator, ReportPaths& paths)
+{
+    if (state.InputPath.empty())
+        return kNoInputFile;
+    paths.CsvPath = NativePath(ReportPath(state.InputPath, ".csv"));
+    const bool written = SaveAtomically(paths.CsvPath, [&](QSaveFile& file) {
+        bool ok = true;
+        WriteCsv(state, decimalSeparator, [&](const std::string& line) { ok = ok && WriteAll(file, line); });
+        return ok;
+    });
+    return WrittenStatus(paths.CsvPath, written);
+}
+
+char DecimalSeparatorByte(const QLocale& locale)
+{
+    const QString point = locale.decimalPoint();
+    if (point.size() == 1 && point.at(0).unicode() <= 0xFF)
+        return static_cast<char>(point.at(0).unicode());
+    return '.';
+}
+
+std::string Latin1Bytes(const QString& text) { return text.toLatin1().toStdString(); }
+
+}  // namespace norvane

@@ -1,0 +1,149 @@
+#include "window_snapshot.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include "output/output_paths.h"
+
+namespace norvane {
+
+namespace {
+
+const QString kConverterName = QStringLiteral("nconvert");
+
+QString NativePath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+QString PngPathOf(const QString& bmpPath)
+{
+    return QFile::decodeName(QByteArray::fromStdString(WithExtension(QFile::encodeName(bmpPath).toStdString(), ".png")));
+}
+
+// Hides a control for the lifetime of the guard and then restores it, so the
+// controls come back whichever way the command ends.
+class HiddenWhile {
+public:
+    explicit HiddenWhile(QWidget* widget) : widget_(widget), wasVisible_(widget && !widget->isHidden())
+    {
+        if (widget_)
+            widget_->hide();
+    }
+    ~HiddenWhile()
+    {
+        if (widget_ && wasVisible_)
+            widget_->show();
+    }
+    HiddenWhile(const HiddenWhile&) = delete;
+    HiddenWhile& operator=(const HiddenWhile&) = delete;
+
+private:
+    QPointer<QWidget> widget_;
+    bool wasVisible_;
+};
+
+}  // namespace
+
+QStringList ConverterArguments(const QString& bmpPath)
+{
+    return {QStringLiteral("-out"),    QStringLiteral("png"), QStringLiteral("-transpcolor"),
+            QStringLiteral("240"),     QStringLiteral("240"), QStringLiteral("240"),
+            QStringLiteral("-colors"), QStringLiteral("256"), QStringLiteral("-quiet"),
+            QStringLiteral("-D"),      bmpPath};
+}
+
+QString FindConverter()
+{
+    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(kConverterName);
+    const QFileInfo info(besideProgram);
+    if (info.isFile() && info.isExecutable())
+        return besideProgram;
+    return QStandardPaths::findExecutable(kConverterName);
+}
+
+WindowSnapshot::WindowSnapshot(Controls controls, std::function<void(const QString&)> setStatus, QObject* parent)
+    : QObject(parent), controls_(controls), setStatus_(std::move(setStatus))
+{
+}
+
+WindowSnapshot::~WindowSnapshot()
+{
+    // A converter still at work is given a moment to finish its PNG rather
+    // than being killed with the window.
+    for (QProcess* process : findChildren<QProcess*>()) {
+        process->disconnect(this);
+        process->waitForFinished(3000);
+    }
+}
+
+void WindowSnapshot::Take(const TelemetryState& state)
+{
+    if (state.InputPath.empty()) {
+        setStatus_(QStringLiteral("no input file"));
+        return;
+    }
+    const QString bmpPath = NativePath(SnapshotPath(state.ImagePath, state.InputPath));
+    bool saved = false;
+    {
+        HiddenWhile hideCheck(controls_.check1);
+        HiddenWhile hideButton(controls_.command1);
+        QCoreApplication::processEvents();
+        const QImage picture = controls_.clientArea->grab().toImage().convertToFormat(QImage::Format_RGB888);
+        saved = picture.save(bmpPath, "BMP");
+        setStatus_(bmpPath + (saved ? QStringLiteral(" saved") : QStringLiteral(" could not be saved")));
+    }
+    if (saved)
+        startConverter(bmpPath);
+}
+
+void WindowSnapshot::startConverter(const QString& bmpPath)
+{
+    const QString program = converterProgram_.isEmpty() ? FindConverter() : converterProgram_;
+    if (program.isEmpty()) {
+        reportConverterMissing();
+        return;
+    }
+    auto* process = new QProcess(this);
+    process->setProgram(program);
+    process->setArguments(ConverterArguments(bmpPath));
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    connect(process, &QProcess::finished, this, [this, process, bmpPath] { reportConversion(process, bmpPath); });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;  // a crash also ends in finished()
+        process->deleteLater();
+        reportConverterMissing();
+    });
+    process->start();
+}
+
+void WindowSnapshot::reportConversion(QProcess* process, const QString& bmpPath)
+{
+    const QString pngPath = PngPathOf(bmpPath);
+    const bool converted = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0 &&
+                           QFileInfo(pngPath).isFile();
+    process->deleteLater();
+    setStatus_(converted ? pngPath + QStringLiteral(" converted and saved")
+                         : bmpPath + QStringLiteral(" saved, conversion failed"));
+    emit converterDone();
+}
+
+void WindowSnapshot::reportConverterMissing()
+{
+    if (converterMissing_) {
+        converterMissing_();
+    } else {
+        QWidget* window = controls_.clientArea ? controls_.clientArea->window() : nullptr;
+        QMessageBox::information(window, QStringLiteral("Error"), QStringLiteral("nconvert.exe not found"));
+    }
+    emit converterDone();
+}
+
+}  // namespace norvane

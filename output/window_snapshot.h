@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include "decoder/telemetry_state.h"
+
+class QProcess;
+class QWidget;
+
+namespace norvane {
+
+// The converter's arguments for one snapshot, the BMP's path last and whole.
+QStringList ConverterArguments(const QString& bmpPath);
+
+// The converter beside the program first, then on PATH; empty when neither.
+QString FindConverter();
+
+// Saves a picture of the window's client area as a BMP and has the converter
+// turn it into a PNG. The converter runs on its own; its end is watched, and
+// only then does the status line say how the conversion went.
+class WindowSnapshot : public QObject {
+    Q_OBJECT
+public:
+    struct Controls {
+        QWidget* clientArea = nullptr;  // grabbed whole: the picture's size is its size
+        QWidget* check1 = nullptr;      // hidden while the picture is taken
+        QWidget* command1 = nullptr;
+    };
+
+    WindowSnapshot(Controls controls, std::function<void(const QString&)> setStatus, QObject* parent = nullptr);
+    ~WindowSnapshot() override;
+
+    // The converter to start; empty means FindConverter() at every snapshot.
+    void setConverterProgram(const QString& program) { converterProgram_ = program; }
+    // Called when the converter cannot be started; the default shows the
+    // message box.
+    void setConverterMissingHandler(std::function<void()> handler) { converterMissing_ = std::move(handler); }
+
+    // The snapshot command.
+    void Take(const TelemetryState& state);
+
+signals:
+    // The converter has ended, or could not be started.
+    void converterDone();
+
+private:
+    void startConverter(const QString& bmpPath);
+    void reportConversion(QProcess* process, const QString& bmpPath);
+    void reportConverterMissing();
+
+    Controls controls_;
+    std::function<void(const QString&)> setStatus_;
+    std::function<void()> converterMissing_;
+    QString converterProgram_;
+};
+
+}  // namespace norvane

@@ -1,0 +1,314 @@
+// The command-line decoder, run as users run it: arguments, environment,
+// standard output, standard error and exit status.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "decoder/field_table.h"
+#include "log_fixtures.h"
+
+namespace norvane::testing {
+namespace {
+
+struct DecoderRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the decoder with exactly the given environment.
+DecoderRun Decode(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {{"LC_ALL", "C"}})
+{
+    ScratchDir outputs;
+    const std::string outPath = outputs.path("out"), errPath = outputs.path("err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    std::vector<std::string> argStrings{NORVANE_DECODE_PATH};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStrings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings;
+    for (const auto& [key, value] : env)
+        envStrings.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (auto& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    DecoderRun run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return run;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadAll(outPath);
+    run.err = ReadAll(errPath);
+    return run;
+}
+
+samples::BeaconContent KnownBeacon()
+{
+    samples::BeaconContent b;
+    b.destination = "CQ";
+    b.source = "NV0SAT";
+    b.timestamp = 1499776496;
+    b.firmware = 0x0102;
+    b.activeCom = 1;
+    b.digipeater = 0;
+    b.reboots = 17;
+    b.powerRaw = {3540, 2740, 0, 65535};
+    b.rssi = -100;
+    b.rssiNoise = -121;
+    b.mcuTemp = -10;
+    b.paTemp = 20;
+    b.counters = {310, 4202, 860, 23, 2, 0};
+    b.orbitTime = 5;
+    b.timeslotStart = 12;
+    b.timeslotEnd = 15;
+    return b;
+}
+
+const std::string kHeader =
+    "COM identifier;Timestamp;FW Version;Active COM;Digipeater Mode;Reboots;TX Power refl;TX Power forw;"
+    "TX CW Pow refl;TX CW Pow forw;RSSI;RSSI Noise;MCU Temp;PA Temp;CW Beacon sent;Packets sent;corr pkt rcvd;"
+    "broken pkt rcvd;COM Prot Err;CS Prot Err;TX disable Status;Orbit Time;Timeslot Start;Timeslot End;\r\n";
+
+class NorvaneDecodeTest : public ::testing::Test {
+protected:
+    // One pass: a stamp, the known beacon, another station, and a second
+    // beacon whose TX power needs all fifteen digits.
+    std::string WritePass(const std::string& name = "pass.kss")
+    {
+        samples::BeaconContent second = KnownBeacon();
+        second.timestamp += 10;
+        second.powerRaw = {2731, 2741, 1, 3540};
+        second.timeslotEnd = 200;
+        return dir.write(name, Kiss({samples::StampFrame("2017-07-11 12:34:56"), samples::BeaconFrame(KnownBeacon()),
+                                     samples::OtherStationFrame("DL1ABC", ">201 heard"),
+                                     samples::BeaconFrame(second)}));
+    }
+
+    ScratchDir dir;
+};
+
+TEST_F(NorvaneDecodeTest, WritesTheCsvFileBytes)
+{
+    const DecoderRun run = Decode({WritePass()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, kHeader +
+                           "3;1499776496;258;1;0;17;20;0;-68.5;1569.875;-100;-121;-10;20;310;4202;860;23;2;0;0;5;12;"
+                           "15;\r\n"
+                           "3;1499776506;258;1;0;17;-0.224999999999994;0.0250000000000057;-68.475;20;-100;-121;-10;"
+                           "20;310;4202;860;23;2;0;0;5;12;200;\r\n");
+}
+
+TEST_F(NorvaneDecodeTest, FileWithoutBeaconsGivesTheHeaderAlone)
+{
+    const DecoderRun run = Decode({dir.write("empty.kss", {})});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, kHeader);
+}
+
+// A locale whose decimal separator is a comma, built from the Debian package
+// `locales` into a private directory, so no system set-up is needed.
+class CommaLocale : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        directory = new ScratchDir;
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + directory->path("de_DE.UTF-8") + "' >/dev/null 2>&1";
+        available = std::system(command.c_str()) == 0;
+    }
+    static void TearDownTestSuite()
+    {
+        delete directory;
+        directory = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!available)
+            GTEST_SKIP() << "localedef could not build de_DE.UTF-8 (is the package locales installed?)";
+    }
+
+    static inline ScratchDir* directory = nullptr;
+    static inline bool available = false;
+    ScratchDir logs;
+};
+
+TEST_F(CommaLocale, DecimalSeparatorFollowsTheUsualLocaleVariables)
+{
+    const std::string log = logs.write("pass.kss", Kiss({samples::BeaconFrame(KnownBeacon())}));
+    const std::string locpath = directory->path();
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> env;
+        const char* separator;
+    } cases[] = {
+        {"LC_ALL", {{"LC_ALL", "de_DE.UTF-8"}}, ","},
+        {"LC_NUMERIC", {{"LC_NUMERIC", "de_DE.UTF-8"}}, ","},
+        {"LANG", {{"LANG", "de_DE.UTF-8"}}, ","},
+        {"LC_NUMERIC over LANG", {{"LC_NUMERIC", "de_DE.UTF-8"}, {"LANG", "C"}}, ","},
+        {"LC_ALL over LC_NUMERIC", {{"LC_ALL", "C"}, {"LC_NUMERIC", "de_DE.UTF-8"}}, "."},
+        {"C locale", {{"LANG", "C"}}, "."},
+        {"no locale variables", {}, "."},
+    };
+    for (const auto& c : cases) {
+        auto env = c.env;
+        env["LOCPATH"] = locpath;
+        const DecoderRun run = Decode({log}, env);
+        EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, kHeader + "3;1499776496;258;1;0;17;20;0;-68" + c.separator + "5;1569" + c.separator +
+                               "875;-100;-121;-10;20;310;4202;860;23;2;0;0;5;12;15;\r\n")
+            << c.name;
+    }
+
+    // JSON numbers always use a point.
+    const DecoderRun json = Decode({"--json", log}, {{"LC_ALL", "de_DE.UTF-8"}, {"LOCPATH", locpath}});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"TX CW Pow refl\":-68.5,"), std::string::npos) << json.out;
+}
+
+TEST_F(NorvaneDecodeTest, FilesAreReadAsOneLoadInCaseInsensitiveOrder)
+{
+    // Only the first file in name order holds a stamp; the others take it over.
+    const auto beacon = [](std::uint32_t t) {
+        samples::BeaconContent b = KnownBeacon();
+        b.timestamp = t;
+        return samples::BeaconFrame(b);
+    };
+    const std::string c = dir.write("C.kss", Kiss({beacon(3)}));
+    const std::string b = dir.write("b.kss", Kiss({beacon(2), beacon(22)}));
+    const std::string a = dir.write("A.kss", Kiss({samples::StampFrame("2024-03-05 01:02:03"), beacon(1)}));
+
+    const DecoderRun run = Decode({"--json", c, b, a});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::vector<double> timestamps;
+    std::string line;
+    int expectedRecord = 1;
+    while (std::getline(lines, line)) {
+        const auto json = nlohmann::json::parse(line);
+        EXPECT_EQ(json["record"], expectedRecord++);
+        EXPECT_EQ(json["rx_time"], "2024-03-05 01:02:03");
+        timestamps.push_back(json["fields"]["Timestamp"].get<double>());
+    }
+    EXPECT_EQ(timestamps, (std::vector<double>{1, 2, 22, 3}));
+
+    const DecoderRun csv = Decode({c, a, b});
+    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 5) << "one header for the whole load";
+}
+
+TEST_F(NorvaneDecodeTest, JsonLinesReadBackAsTheDecodedRecords)
+{
+    const std::string path = WritePass();
+    TelemetryState state;
+    WindowOps window;
+    InitFieldTable(state, window);
+    ASSERT_TRUE(ReadKissFile(state, path, window));
+
+    const DecoderRun run = Decode({"--json", path});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_FALSE(run.out.empty());
+    EXPECT_EQ(run.out.back(), '\n');
+    EXPECT_EQ(run.out.find('\r'), std::string::npos) << "JSON Lines end in LF alone";
+
+    std::istringstream lines(run.out);
+    std::string line;
+    std::int32_t n = 0;
+    while (std::getline(lines, line)) {
+        ++n;
+        ASSERT_LE(n, state.RecordCount);
+        const auto json = nlohmann::ordered_json::parse(line);
+        const TelemetryRecord& record = state.record(n);
+        EXPECT_EQ(json["record"], n);
+        EXPECT_EQ(json["rx_time"], record.RxTime);
+        EXPECT_EQ(json["link_path"], "NV0SAT -> CQ    ");
+        ASSERT_EQ(json["fields"].size(), static_cast<std::size_t>(kBeaconFields));
+        int i = 0;
+        for (const auto& [caption, value] : json["fields"].items()) {
+            EXPECT_EQ(caption, state.FieldTable[static_cast<std::size_t>(i)].caption);
+            EXPECT_EQ(value.get<double>(), record.Values[static_cast<std::size_t>(i)]) << "record " << n << " " << caption;
+            ++i;
+        }
+    }
+    EXPECT_EQ(n, 2);
+}
+
+TEST_F(NorvaneDecodeTest, ArgumentsAndFailures)
+{
+    const std::string good = WritePass();
+    const std::string dashed = dir.write("-dashed.kss", Kiss({samples::BeaconFrame(KnownBeacon())}));
+    const std::string missing = dir.path("missing.kss");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        bool outputEmpty;
+        std::vector<std::string> errHolds;
+    } cases[] = {
+        {"missing file", {missing}, 1, true, {missing, "No such file or directory"}},
+        {"a directory", {dir.path()}, 1, true, {dir.path(), "Is a directory"}},
+        {"missing file after a good one", {good, missing}, 1, true, {missing}},
+        {"no file", {}, 2, true, {"usage: norvane-decode"}},
+        {"--json and no file", {"--json"}, 2, true, {"usage: norvane-decode"}},
+        {"unknown option", {"--bogus", good}, 2, true, {"--bogus", "usage: norvane-decode"}},
+        {"unknown short option", {"-x", good}, 2, true, {"-x", "usage: norvane-decode"}},
+        {"file named after --", {"--", dashed}, 0, false, {}},
+    };
+    for (const auto& c : cases) {
+        const DecoderRun run = Decode(c.args);
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out.empty(), c.outputEmpty) << c.name;
+        for (const auto& text : c.errHolds)
+            EXPECT_NE(run.err.find(text), std::string::npos) << c.name << ": stderr lacks '" << text << "': " << run.err;
+        if (c.errHolds.empty()) {
+            EXPECT_EQ(run.err, "") << c.name;
+        }
+    }
+}
+
+TEST_F(NorvaneDecodeTest, HelpAndVersion)
+{
+    const DecoderRun help = Decode({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: norvane-decode [--json] FILE...\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+
+    const DecoderRun version = Decode({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("norvane-decode 0.", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.back(), '\n');
+    EXPECT_EQ(version.err, "");
+}
+
+}  // namespace
+}  // namespace norvane::testing

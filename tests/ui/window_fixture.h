@@ -1,0 +1,116 @@
+#pragma once
+
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QLocale>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "decoder/telemetry_state.h"
+#include "tools/beacon_log.h"
+#include "ui/main_window.h"
+#include "ui/user_prompts.h"
+
+namespace norvane::testing {
+
+// Hands the open command a prepared answer per run and records the
+// messages that would have been shown.
+class ScriptedPrompts : public UserPrompts {
+public:
+    struct Message {
+        QString text;
+        QMessageBox::Icon icon;
+    };
+
+    std::deque<std::optional<QStringList>> answers;  // no value: the user cancels
+    std::vector<Message> messages;
+    std::function<void()> whileChoosing;             // runs inside the dialog, before it answers
+
+    std::optional<QStringList> ChooseLogFiles(QWidget*) override
+    {
+        if (whileChoosing)
+            whileChoosing();
+        if (answers.empty() || !answers.front()) {
+            if (!answers.empty())
+                answers.pop_front();
+            return std::nullopt;
+        }
+        const QStringList paths = *answers.front();
+        answers.pop_front();
+        return paths;
+    }
+    void ShowMessage(QWidget*, const QString& text, QMessageBox::Icon icon) override
+    {
+        messages.push_back({text, icon});
+    }
+};
+
+// A log of `count` beacons whose Reboots field reads `tag` and whose
+// Packets sent field counts 1..count, each after a stamp frame.
+inline void WriteTaggedLog(const QString& path, int count, int tag)
+{
+    std::vector<std::uint8_t> log;
+    for (int i = 1; i <= count; ++i) {
+        samples::AppendKiss(log, samples::StampFrame("2017-07-11 12:30:" + std::to_string(10 + i % 50)));
+        samples::BeaconContent b;
+        b.reboots = static_cast<std::uint16_t>(tag);
+        b.counters[1] = static_cast<std::uint16_t>(i);
+        samples::AppendKiss(log, samples::BeaconFrame(b));
+    }
+    std::ofstream(path.toStdString(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(log.data()), static_cast<std::streamsize>(log.size()));
+}
+
+inline constexpr int kRebootsField = 5;
+inline constexpr int kPacketsSentField = 15;
+
+// The Reboots tag of every record in the store, in store order.
+inline std::vector<int> StoreTags(const TelemetryState& state)
+{
+    std::vector<int> tags;
+    for (int n = 1; n <= state.RecordCount; ++n)
+        tags.push_back(static_cast<int>(state.record(n).Values[kRebootsField]));
+    return tags;
+}
+
+// A window whose start-up looks into empty folders of its own.
+struct WindowUnderTest {
+    QTemporaryDir programDir;
+    QTemporaryDir configDir;
+    TelemetryState state;
+    ScriptedPrompts* prompts = nullptr;
+    std::unique_ptr<Form1> window;
+
+    WindowUnderTest()
+    {
+        window = std::make_unique<Form1>(
+            state, StartupPlaces{programDir.path(), configDir.path(), programDir.path() + "/pictures"});
+        auto scripted = std::make_unique<ScriptedPrompts>();
+        prompts = scripted.get();
+        window->setPrompts(std::move(scripted));
+    }
+
+    // Opens `paths` as one accepted choice.
+    void Open(const QStringList& paths)
+    {
+        prompts->answers.push_back(paths);
+        window->MenuFileOpen_Click();
+    }
+};
+
+// Sets the default locale for one test and restores it afterwards.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~ScopedLocale() { QLocale::setDefault(saved_); }
+
+private:
+    QLocale saved_;
+};
+
+}  // namespace norvane::testing

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace norvane {
+
+// The fixed texts of the About window, kept together so that the credits are
+// changed in one place.
+struct AboutTexts {
+    static QString Title();
+    static QString Holder();
+    static QString Rights();
+    static QString AuthorTag();
+    static QString Homepage();
+    static QString Mail();
+    static QString Disclaimer();
+};
+
+// "Version 0.2    (11 July 2017)", from the program's version and release date.
+QString VersionLine();
+
+}  // namespace norvane

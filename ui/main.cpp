@@ -1,0 +1,26 @@
+#include <QApplication>
+#include <QScreen>
+#include <QStyleFactory>
+
+#include "app_icon.h"
+#include "decoder/telemetry_state.h"
+#include "main_window.h"
+#include "window_style.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("norvane-decoder"));
+    // One style everywhere, so that the fixed layout looks the same on every desktop.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setWindowIcon(norvane::AppIcon());
+    QApplication::setFont(norvane::WindowFont());
+
+    norvane::TelemetryState state;
+    norvane::Form1 window(state);
+    window.adjustSize();
+    if (const QScreen* screen = QApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,505 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStandardPaths>
+
+#include "about_window.h"
+#include "app_icon.h"
+#include "decoder/field_table.h"
+#include "decoder/file_order.h"
+#include "decoder/kiss_reader.h"
+#include "frame_log_model.h"
+#include "history_chart.h"
+#include "output/window_snapshot.h"
+#include "panel_layout.h"
+#include "panel_text.h"
+#include "settings_file.h"
+#include "user_prompts.h"
+#include "window_style.h"
+
+namespace norvane {
+namespace {
+
+const QColor kPlainBox(255, 255, 255);
+const QColor kSelectedBox(255, 255, 192);
+const QColor kPacketTitleColour(128, 0, 128);
+const QColor kLinkPathColour(0, 0, 255);
+const QColor kStatusColour(128, 128, 128);
+
+constexpr int kClientWidth = 689;
+constexpr int kClientHeight = 487;
+
+QString Latin1(const std::string& bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+
+QString NativePath(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+std::string NativeBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& place, const QString& text = QString())
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(place);
+    return label;
+}
+
+QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QRect& place, bool framed)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setGeometry(place);
+    box->setReadOnly(true);
+    box->setFrame(framed);
+    box->setFocusPolicy(Qt::ClickFocus);
+    SetColour(box, QPalette::Base, kWindowBackground);
+    return box;
+}
+
+QString Indexed(const char* name, int index) { return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index); }
+
+}  // namespace
+
+StartupPlaces StartupPlaces::ForThisProgram()
+{
+    return {QCoreApplication::applicationDirPath(),
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
+            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)};
+}
+
+Form1::Form1(TelemetryState& state, const StartupPlaces& places, QWidget* parent)
+    : QMainWindow(parent), state_(state), prompts_(std::make_unique<DialogPrompts>())
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Norvane COM Telemetry Beacon Decoder (Tamrel) "));
+    setWindowIcon(AppIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(WindowFont());
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kWindowBackground);
+    palette.setColor(QPalette::Button, kWindowBackground);
+    setPalette(palette);
+
+    BuildControls();
+    BuildMenu();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    StartUp(places);
+}
+
+Form1::~Form1()
+{
+    SetNormalPointer();
+}
+
+void Form1::setPrompts(std::unique_ptr<UserPrompts> prompts) { prompts_ = std::move(prompts); }
+
+void Form1::BuildControls()
+{
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("clientArea"));
+    client_->setFixedSize(kClientWidth, kClientHeight);
+    client_->setAutoFillBackground(true);
+    setCentralWidget(client_);
+
+    Frame2 = new QGroupBox(client_);
+    Frame2->setObjectName(QStringLiteral("Frame2"));
+    Frame2->setGeometry(TwipsRect(120, 0, 10095, 2295));
+
+    selectors_ = new QButtonGroup(this);
+    selectors_->setExclusive(true);
+    for (int i = 0; i < kBeaconFields; ++i) {
+        const FieldPlaces places = PanelPlaces(i);
+        Option1[i] = new QRadioButton(Frame2);
+        Option1[i]->setObjectName(Indexed("Option1", i));
+        Option1[i]->setGeometry(places.selector);
+        selectors_->addButton(Option1[i], i);
+        Text1[i] = MakeTextBox(Frame2, Indexed("Text1", i), places.valueBox, true);
+        if (!places.unitLabel.isNull())
+            Label2[i] = MakeLabel(Frame2, Indexed("Label2", i).toLatin1().constData(), places.unitLabel);
+    }
+    connect(selectors_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+        if (on && !selectingByProgram_)
+            Option1_Click(id);
+    });
+
+    Label4 = MakeLabel(client_, "Label4", TwipsRect(2160, 2400, 3015, 255));
+    SetColour(Label4, QPalette::WindowText, kPacketTitleColour);
+    Label7 = MakeLabel(client_, "Label7", TwipsRect(5400, 2400, 1815, 255));
+    SetColour(Label7, QPalette::WindowText, kLinkPathColour);
+    Label5 = MakeLabel(client_, "Label5", TwipsRect(7440, 2400, 735, 255), QStringLiteral("RX Time:"));
+    Label3 = MakeLabel(client_, "Label3", TwipsRect(8280, 2400, 1935, 255));
+    Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label3->setFont(WindowBoldFont());
+
+    Frame1 = new QGroupBox(client_);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setGeometry(TwipsRect(120, 2640, 10095, 4095));
+    MSChart1 = new HistoryChart(Frame1);
+    MSChart1->setObjectName(QStringLiteral("MSChart1"));
+    MSChart1->setToolTip(QStringLiteral("graphical value"));
+    MSChart1->setGeometry(TwipsRect(120, 240, 9855, 3735));
+    MSChart1->setFont(WindowFont());
+    Check1 = new QCheckBox(QStringLiteral("B"), Frame1);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    Check1->setGeometry(TwipsRect(9600, 3720, 375, 255));
+    Check1->setFont(WindowFont());
+    Check1->setAutoFillBackground(true);  // it sits over the chart
+    Check1->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));  // "B" beside the box within 25 px
+    Check1->setChecked(true);
+    Check1->raise();
+    connect(Check1, &QCheckBox::clicked, this, &Form1::Check1_Click);
+    // Only the caption takes the larger font; the children above keep theirs.
+    Frame1->setFont(FrameTitleFont());
+
+    Command1 = new QPushButton(QStringLiteral("S"), client_);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(TwipsRect(120, 6840, 495, 315));
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+
+    Text4 = MakeTextBox(client_, QStringLiteral("Text4"), TwipsRect(720, 6840, 6855, 285), false);
+    SetColour(Text4, QPalette::Text, kStatusColour);
+    Text2 = MakeTextBox(client_, QStringLiteral("Text2"), TwipsRect(7800, 6840, 975, 285), false);
+    Text2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SetColour(Text2, QPalette::Text, QApplication::palette("QMenu").color(QPalette::WindowText));
+
+    HScroll1 = new QScrollBar(Qt::Horizontal, client_);
+    HScroll1->setObjectName(QStringLiteral("HScroll1"));
+    HScroll1->setGeometry(TwipsRect(8880, 6840, 1335, 375));
+    HScroll1->setRange(1, 1);
+    HScroll1->setValue(1);
+    HScroll1->setSingleStep(1);
+    HScroll1->setPageStep(1);
+    HScroll1->setTracking(false);  // a dragged thumb shows its record on release
+    connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::HScroll1_Change);
+
+    // Never seen: they lie beyond the fixed client area and stay hidden.
+    List3 = new QListWidget(client_);
+    List3->setObjectName(QStringLiteral("List3"));
+    List3->setGeometry(TwipsRect(11760, 360, 2655, 2010));
+    List3->hide();
+    frameLog_ = new FrameLogModel(this);
+    List4 = new QListView(client_);
+    List4->setObjectName(QStringLiteral("List4"));
+    List4->setGeometry(TwipsRect(720, 8160, 10215, 2400));
+    List4->setFont(FrameLogFont());
+    List4->setUniformItemSizes(true);
+    List4->setModel(frameLog_);
+    List4->hide();
+}
+
+void Form1::BuildMenu()
+{
+    QMenuBar* bar = menuBar();
+    bar->setNativeMenuBar(false);  // part of the window, above the client area
+
+    QMenu* file = bar->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("MnuFile"));
+    QAction* open = file->addAction(QStringLiteral("Open Kissfile"));
+    open->setObjectName(QStringLiteral("MenuFileOpen"));
+    connect(open, &QAction::triggered, this, &Form1::MenuFileOpen_Click);
+    QAction* exit = file->addAction(QStringLiteral("Exit"));
+    exit->setObjectName(QStringLiteral("MenuFileExit"));
+    connect(exit, &QAction::triggered, this, &Form1::MenuFileExit_Click);
+
+    QMenu* tlm = bar->addMenu(QStringLiteral("TLM File"));
+    tlm->setObjectName(QStringLiteral("MnuSettings"));
+    QAction* csv = tlm->addAction(QStringLiteral("Write CSV File"));
+    csv->setObjectName(QStringLiteral("WriteCSVFile"));
+    connect(csv, &QAction::triggered, this, &Form1::WriteCSVFile_Click);
+    QAction* report = tlm->addAction(QStringLiteral("Write TLM File"));
+    report->setObjectName(QStringLiteral("WriteTLMFile"));
+    connect(report, &QAction::triggered, this, &Form1::WriteTLMFile_Click);
+
+    QAction* info = bar->addAction(QStringLiteral("Info"));
+    info->setObjectName(QStringLiteral("MnuInfo"));
+    connect(info, &QAction::triggered, this, &Form1::MnuInfo_Click);
+}
+
+void Form1::StartUp(const StartupPlaces& places)
+{
+    InitFieldTable(state_, *this);
+    const bool writable = !places.programDir.isEmpty() && QFileInfo(places.programDir).isWritable();
+    state_.ImagePath =
+        DefaultImagePath(NativeBytes(places.programDir), writable, NativeBytes(places.picturesDir));
+    ReadSettings(places);
+}
+
+void Form1::ReadSettings(const StartupPlaces& places)
+{
+    const std::string path = FindSettingsFile(NativeBytes(places.programDir), NativeBytes(places.configDir));
+    if (path.empty())
+        return;
+    QFile file(NativePath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const StartupSettings settings = ParseSettingsText(file.readAll().toStdString());
+    if (settings.imagePath)
+        state_.ImagePath = *settings.imagePath;
+    if (settings.showSnapshotButton)
+        Command1->setVisible(*settings.showSnapshotButton);
+}
+
+// ---------------------------------------------------------------------------
+// The open command
+
+void Form1::MenuFileOpen_Click()
+{
+    const std::uint64_t generation = ++loadGeneration_;
+
+    InitFieldTable(state_, *this);
+    for (QLineEdit* box : Text1)
+        box->clear();
+    state_.RecordCount = 0;
+
+    if (const std::optional<QStringList> chosen = prompts_->ChooseLogFiles(this)) {
+        if (!ChoiceFits(*chosen)) {
+            prompts_->ShowMessage(this, QStringLiteral("Es wurden zu viele Dateien ausgewählt!"),
+                                  QMessageBox::NoIcon);
+            return;
+        }
+        std::vector<std::string> paths;
+        for (const QString& path : *chosen)
+            paths.push_back(NativeBytes(path));
+        SortChoice(paths);
+        choice_ = std::move(paths);
+        List3->clear();
+        for (const std::string& path : choice_)
+            List3->addItem(NativePath(path));
+    }
+    if (generation != loadGeneration_)
+        return;
+
+    // A copy: a command run while events are processed may replace the choice.
+    const std::vector<std::string> entries = choice_;
+    for (const std::string& path : entries) {
+        state_.InputPath = path;
+        SetStatusText(NativePath(path));
+        QCoreApplication::processEvents();
+        // A newer load (or Exit) ran meanwhile: its store must not receive this load's files.
+        if (generation != loadGeneration_)
+            return;
+        if (!ReadKissFile(state_, state_.InputPath, *this)) {
+            SetStatusText(NativePath(state_.InputPath) + QStringLiteral(" could not be opened"));
+            return;
+        }
+    }
+}
+
+QStringList Form1::list3() const
+{
+    QStringList entries;
+    for (int i = 0; i < List3->count(); ++i)
+        entries << List3->item(i)->text();
+    return entries;
+}
+
+// ---------------------------------------------------------------------------
+// The field panel and the navigator
+
+void Form1::ClearPanel()
+{
+    for (QLineEdit* box : Text1)
+        box->clear();
+    Label7->clear();
+    Label3->clear();
+}
+
+void Form1::ShowRecord()
+{
+    const int n = HScroll1->value();
+    // An empty store, or a position beyond it, shows no record rather than
+    // entries left over from an earlier load.
+    if (n < 1 || n > state_.RecordCount) {
+        ClearPanel();
+        return;
+    }
+    const TelemetryRecord& record = state_.record(n);
+    const QLocale locale;
+    for (int i = 0; i < kBeaconFields; ++i)
+        Text1[i]->setText(FieldValueText(i, record.Values[static_cast<std::size_t>(i)], locale));
+    Label7->setText(Latin1(record.LinkPath));
+    Label3->setText(Latin1(record.RxTime));
+}
+
+void Form1::Option1_Click(int index)
+{
+    state_.SelectedField = index;
+    if (HasField(index))
+        Frame1->setTitle(ChartTitle(fieldCaption(index), fieldUnit(index)));
+
+    selectors_->setExclusive(false);  // an exclusive group would keep its checked button on
+    for (int i = 0; i < kBeaconFields; ++i) {
+        if (i == index)
+            continue;
+        SetValueBoxBackground(i, kPlainBox);
+        Option1[i]->setChecked(false);
+    }
+    selectors_->setExclusive(true);
+    if (HasField(index))
+        SetValueBoxBackground(index, kSelectedBox);
+
+    ShowRecord();
+    MSChart1->PlotFieldHistory(state_, index, Check1->isChecked());
+}
+
+void Form1::HScroll1_Change()
+{
+    navigatorMaximum_ = state_.RecordCount;
+    // The scroll bar cannot hold a maximum below its minimum of 1, so the
+    // design's maximum is kept apart; narrowing the range moves a position
+    // beyond it to the maximum, which runs this again first.
+    HScroll1->setRange(1, std::max(1, navigatorMaximum_));
+    const int position = HScroll1->value();
+    if (position > navigatorMaximum_)
+        return;
+    Text2->setText(PositionText(position, navigatorMaximum_));
+    ShowRecord();
+}
+
+void Form1::SetValueBoxBackground(int field, const QColor& colour) { SetColour(Text1[field], QPalette::Base, colour); }
+
+void Form1::Check1_Click() { MSChart1->PlotFieldHistory(state_, state_.SelectedField, Check1->isChecked()); }
+
+// ---------------------------------------------------------------------------
+// Accessors
+
+QString Form1::fieldCaption(int i) const { return HasField(i) ? Option1[i]->text() : QString(); }
+
+QString Form1::fieldValueText(int i) const { return HasField(i) ? Text1[i]->text() : QString(); }
+
+QString Form1::fieldUnit(int i) const { return HasField(i) && Label2[i] ? Label2[i]->text() : QString(); }
+
+void Form1::SetStatusText(const QString& text)
+{
+    Text4->setText(text);
+    Text4->setCursorPosition(0);
+}
+
+QWidget* Form1::clientArea() { return client_; }
+
+QCheckBox* Form1::check1() { return Check1; }
+
+QPushButton* Form1::command1() { return Command1; }
+
+QString Form1::imagePath() const { return NativePath(state_.ImagePath); }
+
+// ---------------------------------------------------------------------------
+// Window operations of the decoding core
+
+void Form1::SetBusyPointer()
+{
+    if (busy_)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    busy_ = true;
+}
+
+void Form1::SetNormalPointer()
+{
+    if (!busy_)
+        return;
+    QApplication::restoreOverrideCursor();
+    busy_ = false;
+}
+
+void Form1::AddFrameLogLine(const std::string& line) { frameLog_->append(line); }
+
+void Form1::SetPacketTitle(const std::string& title)
+{
+    // Called once per beacon with the same title: skip the text conversion.
+    if (title == packetTitle_ && !Label4->text().isEmpty())
+        return;
+    packetTitle_ = title;
+    Label4->setText(Latin1(title));
+}
+
+void Form1::SelectField(int field)
+{
+    Option1_Click(field);
+    if (!HasField(field) || Option1[field]->isChecked())
+        return;
+    // Setting the selector on would run the same selection a second time,
+    // with the same result; it is not repeated.
+    selectingByProgram_ = true;
+    Option1[field]->setChecked(true);
+    selectingByProgram_ = false;
+}
+
+void Form1::RefreshNavigator()
+{
+    frameLog_->flush();
+    HScroll1_Change();
+}
+
+void Form1::ShowInformation(const std::string& text)
+{
+    prompts_->ShowMessage(this, Latin1(text), QMessageBox::Information);
+}
+
+void Form1::SetFieldCaption(int field, const std::string& caption)
+{
+    if (HasField(field))
+        Option1[field]->setText(Latin1(caption));
+}
+
+void Form1::SetFieldUnit(int field, const std::string& unit)
+{
+    if (HasField(field) && Label2[field])
+        Label2[field]->setText(Latin1(unit));
+}
+
+// ---------------------------------------------------------------------------
+// Menu commands
+
+void Form1::MenuFileExit_Click()
+{
+    ++loadGeneration_;  // a load waiting between two files is not continued
+    QCoreApplication::exit(0);
+}
+
+void Form1::MnuInfo_Click() { ShowInfoWindow(); }
+
+void Form1::WriteTLMFile_Click()
+{
+    ShownFields shown;
+    for (int i = 0; i < kBeaconFields; ++i)
+        shown[static_cast<std::size_t>(i)] = {Latin1Bytes(fieldCaption(i)), Latin1Bytes(fieldValueText(i)),
+                                              Latin1Bytes(fieldUnit(i))};
+    SetStatusText(WriteTLMFile(state_, shown, reportPaths_));
+}
+
+void Form1::WriteCSVFile_Click() { SetStatusText(WriteCSVFile(state_, DecimalSeparatorByte(QLocale()), reportPaths_)); }
+
+void Form1::Command1_Click() { windowSnapshot().Take(state_); }
+
+WindowSnapshot& Form1::windowSnapshot()
+{
+    if (!snapshot_)
+        snapshot_ = new WindowSnapshot({client_, Check1, Command1}, [this](const QString& text) { SetStatusText(text); },
+                                       this);
+    return *snapshot_;
+}
+
+}  // namespace norvane

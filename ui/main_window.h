@@ -1,0 +1,140 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+
+#include "decoder/telemetry_state.h"
+#include "decoder/window_ops.h"
+#include "output/report_commands.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace norvane {
+
+class FrameLogModel;
+class HistoryChart;
+class UserPrompts;
+class WindowSnapshot;
+
+// The folders the start-up step looks in; tests hand in their own.
+struct StartupPlaces {
+    QString programDir;   // where conf.ini lies first, and the default ImagePath
+    QString configDir;    // the user's configuration folder, the second place of conf.ini
+    QString picturesDir;  // ImagePath when the program's directory is not writable
+
+    static StartupPlaces ForThisProgram();
+};
+
+// The main window: the field panel, the header line, the chart and the
+// navigator, and the menu from which every command starts.
+class Form1 : public QMainWindow, public WindowOps {
+    Q_OBJECT
+public:
+    explicit Form1(TelemetryState& state, const StartupPlaces& places = StartupPlaces::ForThisProgram(),
+                   QWidget* parent = nullptr);
+    ~Form1() override;
+
+    TelemetryState& state() { return state_; }
+    void setPrompts(std::unique_ptr<UserPrompts> prompts);
+
+    // The open command ("Open Kissfile").
+    void MenuFileOpen_Click();
+    // The field panel and the navigator.
+    void ShowRecord();
+    void Option1_Click(int index);
+    void HScroll1_Change();
+
+    // Texts the panel shows, for fields 0..23.
+    QString fieldCaption(int i) const;
+    QString fieldValueText(int i) const;
+    QString fieldUnit(int i) const;
+
+    void SetStatusText(const QString& text);
+    QWidget* clientArea();
+    QCheckBox* check1();
+    QPushButton* command1();
+    QString imagePath() const;
+    // The last accepted choice of log files, in reading order.
+    QStringList list3() const;
+    const FrameLogModel& frameLog() const { return *frameLog_; }
+    // The output commands' own state: the last report paths and the snapshot.
+    const ReportPaths& reportPaths() const { return reportPaths_; }
+    WindowSnapshot& windowSnapshot();
+
+    // What the decoding core asks of the window.
+    void SetBusyPointer() override;
+    void SetNormalPointer() override;
+    void AddFrameLogLine(const std::string& line) override;
+    void SetPacketTitle(const std::string& title) override;
+    void SelectField(int field) override;
+    void RefreshNavigator() override;
+    void ShowInformation(const std::string& text) override;
+    void SetFieldCaption(int field, const std::string& caption) override;
+    void SetFieldUnit(int field, const std::string& unit) override;
+
+private slots:
+    void WriteTLMFile_Click();
+    void WriteCSVFile_Click();
+    void Command1_Click();
+    void MnuInfo_Click();
+    void MenuFileExit_Click();
+    void Check1_Click();
+
+private:
+    void BuildControls();
+    void BuildMenu();
+    void StartUp(const StartupPlaces& places);
+    void ReadSettings(const StartupPlaces& places);
+    void SetValueBoxBackground(int field, const QColor& colour);
+    void ClearPanel();
+    bool HasField(int i) const { return i >= 0 && i < kBeaconFields; }
+
+    TelemetryState& state_;
+    std::unique_ptr<UserPrompts> prompts_;
+
+    QWidget* client_ = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    std::array<QRadioButton*, kBeaconFields> Option1{};
+    std::array<QLineEdit*, kBeaconFields> Text1{};
+    std::array<QLabel*, kBeaconFields> Label2{};  // none for field 1
+    QButtonGroup* selectors_ = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label3 = nullptr;
+    HistoryChart* MSChart1 = nullptr;
+    QCheckBox* Check1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QLineEdit* Text4 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QScrollBar* HScroll1 = nullptr;
+    QListWidget* List3 = nullptr;
+    QListView* List4 = nullptr;
+    FrameLogModel* frameLog_ = nullptr;
+
+    std::vector<std::string> choice_;   // List3's entries as native paths
+    std::string packetTitle_;
+    int navigatorMaximum_ = 0;          // may lie below the navigator's minimum of 1
+    std::uint64_t loadGeneration_ = 0;  // a newer load, or Exit, stops an older one
+    bool busy_ = false;
+    bool selectingByProgram_ = false;
+    ReportPaths reportPaths_;
+    WindowSnapshot* snapshot_ = nullptr;
+};
+
+}  // namespace norvane
