@@ -32,9 +32,12 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
 struct ChildResult {
     double seconds = 0;
-    double peakBytes = 0;  // ru_maxrss of the child
+    double cpuSeconds = 0;  // user and system time of the child
+    double peakBytes = 0;   // ru_maxrss of the child
     int status = -1;
 };
 
@@ -64,6 +67,7 @@ ChildResult RunChild(const std::vector<std::string>& args)
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     result.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -73,8 +77,7 @@ double CpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
 // Child mode: one read of the file, so that the parent sees the reader's
@@ -156,7 +159,7 @@ int main(int argc, char** argv)
     // Separate processes first, while this one is still small: a spawned
     // child's peak memory counts its parent's memory up to the exec.
     const std::string selfPath = SelfPath();
-    std::vector<double> idlePeak, readPeak, cliSeconds, cliPeak;
+    std::vector<double> idlePeak, readPeak, cliSeconds, cliCpu, cliPeak;
     for (int r = 0; r < runs; ++r) {
         idlePeak.push_back(RunChild({selfPath, "--idle"}).peakBytes);
         readPeak.push_back(RunChild({selfPath, "--read-once", path}).peakBytes);
@@ -166,6 +169,7 @@ int main(int argc, char** argv)
             return 1;
         }
         cliSeconds.push_back(cli.seconds);
+        cliCpu.push_back(cli.cpuSeconds);
         cliPeak.push_back(cli.peakBytes);
     }
 
@@ -203,7 +207,7 @@ int main(int argc, char** argv)
     reader("refilled    ", Median(refillWall), Median(refillCpu));
     std::printf("  peak memory of one load: %.1f MB  %.0f bytes/beacon  (an idle process: %.1f MB)\n",
                 Median(readPeak) / 1e6, Median(readPeak) * perBeacon, Median(idlePeak) / 1e6);
-    std::printf("norvane-decode, CSV to /dev/null: %.3f s\n", Median(cliSeconds));
+    std::printf("norvane-decode, CSV to /dev/null: %.3f s  (CPU %.3f s)\n", Median(cliSeconds), Median(cliCpu));
     std::printf("  peak memory: %.1f MB  %.0f bytes/beacon\n", Median(cliPeak) / 1e6, Median(cliPeak) * perBeacon);
 
     if (keep.empty())

@@ -70,7 +70,7 @@ int CoreChild(const char* log)
     const double cpu = CpuMillis();
     const auto start = Clock::now();
     norvane::ReadKissFile(state, log, none);
-    std::printf("%.3f %.3f 0 0 %d\n", MillisSince(start), CpuMillis() - cpu, state.RecordCount);
+    std::printf("%.3f %.3f 0 0 0 0 %d\n", MillisSince(start), CpuMillis() - cpu, state.RecordCount);
     return 0;
 }
 
@@ -95,26 +95,31 @@ int Child(int argc, char** argv, const char* log)
     const double openCpu = CpuMillis() - cpu;
 
     auto* navigator = window.findChild<QScrollBar*>("HScroll1");
-    std::vector<double> steps;
+    std::vector<double> steps, stepsCpu;
     for (int i = 0; i < 20; ++i) {
+        const double before = CpuMillis();
         start = Clock::now();
         navigator->triggerAction(QAbstractSlider::SliderSingleStepAdd);
         client->repaint();
         steps.push_back(MillisSince(start));
+        stepsCpu.push_back(CpuMillis() - before);
     }
-    std::vector<double> selects;
+    std::vector<double> selects, selectsCpu;
     for (int field : {6, 10, 12, 15, 2, 4, 3, 7, 9, 13}) {
+        const double before = CpuMillis();
         start = Clock::now();
         window.findChild<QRadioButton*>(QStringLiteral("Option1_%1").arg(field))->click();
         client->repaint();
         selects.push_back(MillisSince(start));
+        selectsCpu.push_back(CpuMillis() - before);
     }
-    std::printf("%.3f %.3f %.3f %.3f %d\n", open, openCpu, Median(steps), Median(selects), state.RecordCount);
+    std::printf("%.3f %.3f %.3f %.3f %.3f %.3f %d\n", open, openCpu, Median(steps), Median(stepsCpu), Median(selects),
+                Median(selectsCpu), state.RecordCount);
     return 0;
 }
 
 struct Run {
-    double open = 0, openCpu = 0, step = 0, select = 0;
+    double open = 0, openCpu = 0, step = 0, stepCpu = 0, select = 0, selectCpu = 0;
     long peakKiB = 0;
     int records = 0;
 };
@@ -146,8 +151,8 @@ bool RunChild(const char* self, const char* mode, const std::string& log, Run& r
         return false;
     }
     run.peakKiB = usage.ru_maxrss;
-    return std::sscanf(text.c_str(), "%lf %lf %lf %lf %d", &run.open, &run.openCpu, &run.step, &run.select,
-                       &run.records) == 5;
+    return std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf %d", &run.open, &run.openCpu, &run.step, &run.stepCpu,
+                       &run.select, &run.selectCpu, &run.records) == 7;
 }
 
 }  // namespace
@@ -165,8 +170,10 @@ int main(int argc, char** argv)
         std::perror("mkdtemp");
         return 1;
     }
-    std::printf("%-8s %8s %5s %9s %9s %9s %9s %9s %9s\n", "", "beacons", "runs", "open ms", "cpu ms", "step ms",
-                "select ms", "peak MiB", "B/beacon");
+    // Wall-clock milliseconds, with the process's CPU milliseconds beside each: on a shared machine the
+    // wall clock also counts the time other programs held the processor.
+    std::printf("%-7s %8s %4s %8s %8s %8s %8s %8s %8s %8s %8s\n", "", "beacons", "runs", "open", "cpu", "step", "cpu",
+                "select", "cpu", "peak MiB", "B/beacon");
     for (int beacons : {100000, 1000000}) {
         const std::string log = std::string(dir) + "/pass-" + std::to_string(beacons) + ".kss";
         {
@@ -178,8 +185,8 @@ int main(int argc, char** argv)
         struct Series {
             const char* mode;
             const char* label;
-            std::vector<double> open, cpu, step, select, peak;
-        } series[] = {{"--child", "window", {}, {}, {}, {}, {}}, {"--core", "core", {}, {}, {}, {}, {}}};
+            std::vector<double> open, cpu, step, stepCpu, select, selectCpu, peak;
+        } series[] = {{"--child", "window", {}, {}, {}, {}, {}, {}, {}}, {"--core", "core", {}, {}, {}, {}, {}, {}, {}}};
         for (int r = 0; r < runs; ++r)
             for (Series& s : series) {
                 Run run;
@@ -190,13 +197,15 @@ int main(int argc, char** argv)
                 s.open.push_back(run.open);
                 s.cpu.push_back(run.openCpu);
                 s.step.push_back(run.step);
+                s.stepCpu.push_back(run.stepCpu);
                 s.select.push_back(run.select);
+                s.selectCpu.push_back(run.selectCpu);
                 s.peak.push_back(static_cast<double>(run.peakKiB));
             }
         for (const Series& s : series)
-            std::printf("%-8s %8d %5d %9.1f %9.1f %9.2f %9.2f %9.1f %9.0f\n", s.label, beacons, runs, Median(s.open),
-                        Median(s.cpu), Median(s.step), Median(s.select), Median(s.peak) / 1024,
-                        Median(s.peak) * 1024 / beacons);
+            std::printf("%-7s %8d %4d %8.1f %8.1f %8.2f %8.2f %8.2f %8.2f %8.1f %8.0f\n", s.label, beacons, runs,
+                        Median(s.open), Median(s.cpu), Median(s.step), Median(s.stepCpu), Median(s.select),
+                        Median(s.selectCpu), Median(s.peak) / 1024, Median(s.peak) * 1024 / beacons);
         std::remove(log.c_str());
     }
     rmdir(dir);

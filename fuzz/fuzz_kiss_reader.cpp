@@ -4,6 +4,8 @@
 // reference split and with each other.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -212,6 +214,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(window.messages == (refused ? 1 : 0), "message only for a refused range");
         if (refused)
             Check(v == -1, "refused range gives -1");
+    }
+    // The number text of an arbitrary double taken from the input's last bytes.
+    if (size >= 8) {
+        double value;
+        std::memcpy(&value, data + size - 8, sizeof value);
+        if (std::isfinite(value)) {
+            const std::string text = NumberText(value, '.');
+            Check(text.find_first_not_of("-0123456789.") == std::string::npos, "number text characters");
+            Check(text.back() != '.' && (text.find('.') == std::string::npos || text.back() != '0'),
+                  "number text drops trailing zeros");
+            const double back = std::strtod(text.c_str(), nullptr);
+            Check(std::fabs(back - value) <= std::fabs(value) * 1e-14, "number text keeps 15 significant digits");
+            std::string comma = text;
+            std::replace(comma.begin(), comma.end(), '.', ',');
+            Check(NumberText(value, ',') == comma, "number text with a comma");
+        }
     }
     return 0;
 }

@@ -94,7 +94,8 @@ void WindowSnapshot::Take(const TelemetryState& state)
         HiddenWhile hideCheck(controls_.check1);
         HiddenWhile hideButton(controls_.command1);
         QCoreApplication::processEvents();
-        const QImage picture = controls_.clientArea->grab().toImage().convertToFormat(QImage::Format_RGB888);
+        const QRect area = controls_.frame ? QRect(QPoint(0, 0), controls_.frame->size()) : controls_.clientArea->rect();
+        const QImage picture = controls_.clientArea->grab(area).toImage().convertToFormat(QImage::Format_RGB888);
         saved = picture.save(bmpPath, "BMP");
         setStatus_(bmpPath + (saved ? QStringLiteral(" saved") : QStringLiteral(" could not be saved")));
     }

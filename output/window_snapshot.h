@@ -27,7 +27,8 @@ class WindowSnapshot : public QObject {
     Q_OBJECT
 public:
     struct Controls {
-        QWidget* clientArea = nullptr;  // grabbed whole: the picture's size is its size
+        QWidget* clientArea = nullptr;  // what the picture shows, from its top left corner
+        QWidget* frame = nullptr;       // the picture's size; the whole client area when absent
         QWidget* check1 = nullptr;      // hidden while the picture is taken
         QWidget* command1 = nullptr;
     };

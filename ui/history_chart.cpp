@@ -47,8 +47,11 @@ QCPRange ValueRange(double low, double high, bool bars)
         high = std::max(high, 0.0);
     }
     if (!(high - low > std::max(std::abs(low), std::abs(high)) * 1e-12)) {
+        // One value throughout (all zero, for bars): centre it.
+        if (bars)
+            return QCPRange(0.0, 1.0);
         const double half = low == 0.0 ? 1.0 : std::abs(low) * 0.1;
-        return bars && low == 0.0 ? QCPRange(0.0, 1.0) : QCPRange(low - half, high + half);
+        return QCPRange(low - half, high + half);
     }
     const double pad = (high - low) * 0.05;
     return QCPRange(bars && low == 0.0 ? 0.0 : low - pad, bars && high == 0.0 ? 0.0 : high + pad);
@@ -107,6 +110,7 @@ HistoryChart::HistoryChart(QWidget* parent)
     // The outline keeps a bar visible when it is narrower than a pixel.
     bars_->setPen(QPen(kSeriesColour, 1));
     bars_->setBrush(kSeriesColour);
+    bars_->setAntialiased(false);
     bars_->setVisible(false);
 
     graph_ = addGraph(xAxis, yAxis);

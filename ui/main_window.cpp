@@ -44,7 +44,10 @@ const QColor kStatusColour(128, 128, 128);
 constexpr int kClientWidth = 689;
 constexpr int kClientHeight = 487;
 
-QString Latin1(const std::string& bytes) { return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())); }
+QString Latin1(const std::string& bytes)
+{
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
 
 QString NativePath(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
 
@@ -57,10 +60,10 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
     widget->setPalette(palette);
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& place, const QString& text = QString())
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QRect& place, const QString& text = QString())
 {
     auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
+    label->setObjectName(name);
     label->setGeometry(place);
     return label;
 }
@@ -137,28 +140,26 @@ void Form1::BuildControls()
         selectors_->addButton(Option1[i], i);
         Text1[i] = MakeTextBox(Frame2, Indexed("Text1", i), places.valueBox, true);
         if (!places.unitLabel.isNull())
-            Label2[i] = MakeLabel(Frame2, Indexed("Label2", i).toLatin1().constData(), places.unitLabel);
+            Label2[i] = MakeLabel(Frame2, Indexed("Label2", i), places.unitLabel);
     }
     connect(selectors_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on && !selectingByProgram_)
             Option1_Click(id);
     });
 
-    Label4 = MakeLabel(client_, "Label4", TwipsRect(2160, 2400, 3015, 255));
+    Label4 = MakeLabel(client_, QStringLiteral("Label4"), TwipsRect(2160, 2400, 3015, 255));
     SetColour(Label4, QPalette::WindowText, kPacketTitleColour);
-    Label7 = MakeLabel(client_, "Label7", TwipsRect(5400, 2400, 1815, 255));
+    Label7 = MakeLabel(client_, QStringLiteral("Label7"), TwipsRect(5400, 2400, 1815, 255));
     SetColour(Label7, QPalette::WindowText, kLinkPathColour);
-    Label5 = MakeLabel(client_, "Label5", TwipsRect(7440, 2400, 735, 255), QStringLiteral("RX Time:"));
-    Label3 = MakeLabel(client_, "Label3", TwipsRect(8280, 2400, 1935, 255));
+    Label5 = MakeLabel(client_, QStringLiteral("Label5"), TwipsRect(7440, 2400, 735, 255), QStringLiteral("RX Time:"));
+    Label3 = MakeLabel(client_, QStringLiteral("Label3"), TwipsRect(8280, 2400, 1935, 255));
     Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label3->setFont(WindowBoldFont());
 
     Frame1 = new QGroupBox(client_);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setGeometry(TwipsRect(120, 2640, 10095, 4095));
-    MSChart1 = new HistoryChart(Frame1);
-    MSChart1->setObjectName(QStringLiteral("MSChart1"));
-    MSChart1->setToolTip(QStringLiteral("graphical value"));
+    MSChart1 = new HistoryChart(Frame1);  // names itself and carries its tooltip
     MSChart1->setGeometry(TwipsRect(120, 240, 9855, 3735));
     MSChart1->setFont(WindowFont());
     Check1 = new QCheckBox(QStringLiteral("B"), Frame1);
@@ -207,6 +208,18 @@ void Form1::BuildControls()
     List4->setUniformItemSizes(true);
     List4->setModel(frameLog_);
     List4->hide();
+    // The snapshot's frame: it covers the client area after every resize, so
+    // its size is the size of the picture.
+    Picture2 = new QWidget(client_);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+    Picture2->setGeometry(TwipsRect(11760, 2520, 1095, 615));
+    Picture2->hide();
+}
+
+void Form1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    Picture2->setGeometry(client_->rect());
 }
 
 void Form1::BuildMenu()
@@ -337,8 +350,10 @@ void Form1::ShowRecord()
     }
     const TelemetryRecord& record = state_.record(n);
     const QLocale locale;
-    for (int i = 0; i < kBeaconFields; ++i)
+    for (int i = 0; i < kBeaconFields; ++i) {
         Text1[i]->setText(FieldValueText(i, record.Values[static_cast<std::size_t>(i)], locale));
+        Text1[i]->setCursorPosition(0);  // a value wider than its box shows its start
+    }
     Label7->setText(Latin1(record.LinkPath));
     Label3->setText(Latin1(record.RxTime));
 }
@@ -368,7 +383,7 @@ void Form1::HScroll1_Change()
 {
     navigatorMaximum_ = state_.RecordCount;
     // The scroll bar cannot hold a maximum below its minimum of 1, so the
-    // design's maximum is kept apart; narrowing the range moves a position
+    // navigator's own maximum is kept apart; narrowing the range moves a position
     // beyond it to the maximum, which runs this again first.
     HScroll1->setRange(1, std::max(1, navigatorMaximum_));
     const int position = HScroll1->value();
@@ -497,8 +512,8 @@ void Form1::Command1_Click() { windowSnapshot().Take(state_); }
 WindowSnapshot& Form1::windowSnapshot()
 {
     if (!snapshot_)
-        snapshot_ = new WindowSnapshot({client_, Check1, Command1}, [this](const QString& text) { SetStatusText(text); },
-                                       this);
+        snapshot_ = new WindowSnapshot({client_, Picture2, Check1, Command1},
+                                       [this](const QString& text) { SetStatusText(text); }, this);
     return *snapshot_;
 }
 

@@ -21,6 +21,7 @@ class QListView;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QResizeEvent;
 class QScrollBar;
 
 namespace norvane {
@@ -86,6 +87,9 @@ public:
     void SetFieldCaption(int field, const std::string& caption) override;
     void SetFieldUnit(int field, const std::string& unit) override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private slots:
     void WriteTLMFile_Click();
     void WriteCSVFile_Click();
@@ -125,6 +129,7 @@ private:
     QScrollBar* HScroll1 = nullptr;
     QListWidget* List3 = nullptr;
     QListView* List4 = nullptr;
+    QWidget* Picture2 = nullptr;
     FrameLogModel* frameLog_ = nullptr;
 
     std::vector<std::string> choice_;   // List3's entries as native paths

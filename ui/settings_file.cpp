@@ -38,7 +38,8 @@ struct KeyEntry {
 
 constexpr std::array<KeyEntry, 2> kKeys{{
     {"IMAGE_PATH", [](StartupSettings& s, std::string_view value) { s.imagePath = std::string(value); }},
-    {"SCREENSHOT", [](StartupSettings& s, std::string_view value) { s.showSnapshotButton = SameLetters(value, "YES"); }},
+    {"SCREENSHOT",
+     [](StartupSettings& s, std::string_view value) { s.showSnapshotButton = SameLetters(value, "YES"); }},
 }};
 
 void ApplyLine(StartupSettings& settings, std::string_view line)

@@ -4,6 +4,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QTimer>
 
 #include "output_fixture.h"
 #include "ui/about_texts.h"
@@ -60,6 +62,32 @@ TEST(AboutWindow, TheInfoMenuItemOpensItAndTheMainWindowStaysUsable)
     testing::Trigger(*w.window, "WriteTLMFile");
     EXPECT_EQ(testing::StatusText(*w.window), "no input file");
     CloseAndDispose(InfoWindows().front());
+}
+
+TEST(AboutWindow, KeepsTheProgramRunningAfterTheMainWindowCloses)
+{
+    testing::WindowUnderTest w;
+    w.window->show();
+    ShowInfoWindow();
+    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+    int closedWithInfoOpen = -1;
+
+    // The program's own event loop decides when to end, so run it.
+    QTimer::singleShot(0, [&] { w.window->close(); });
+    QTimer::singleShot(300, [&] {
+        closedWithInfoOpen = static_cast<int>(lastClosed.count());
+        InfoWindows().at(0)->close();
+    });
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    safety.start(10000);
+    QApplication::exec();
+
+    EXPECT_EQ(closedWithInfoOpen, 0) << "the About window keeps the program running";
+    EXPECT_EQ(lastClosed.count(), 1) << "closing the About window too ends the program";
+    EXPECT_TRUE(safety.isActive()) << "the loop ended by itself";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(AboutWindow, VersionLineAndDisclaimer)

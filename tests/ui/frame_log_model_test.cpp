@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include <QSignalSpy>
@@ -46,6 +47,32 @@ TEST(FrameLogModel, KeepsLinesAcrossBlocksAndReadsBytesAsLatin1)
         EXPECT_EQ(log.line(i), longLine + std::to_string(i)) << "line " << i;
     EXPECT_EQ(log.data(log.index(30)).toString(), QString::fromUtf8("äö"));
     EXPECT_EQ(log.data(log.index(31)).toString(), "");
+}
+
+TEST(FrameLogModel, GivesBackEveryLineExactlyAsAppended)
+{
+    // Beacon lines are kept packed; every other form stays text.
+    const std::string lines[] = {
+        "058 | 0086A2404040406082846286888A6103F003",
+        "058 | C0DB",
+        "058 | c0db",         // lower-case digits
+        "058 | C0D",          // odd number of digits
+        "058 | ",             // no digits
+        "058 | C0 DB",        // a blank among them
+        "58| C0DB",           // another separator
+        " | C0DB",            // no count
+        "no separator at all",
+        "1234567 | 00FF",
+    };
+    FrameLogModel log;
+    for (const std::string& line : lines)
+        log.append(line);
+    log.flush();
+    ASSERT_EQ(log.rowCount(), static_cast<int>(std::size(lines)));
+    for (int i = 0; i < log.rowCount(); ++i) {
+        EXPECT_EQ(log.line(i), lines[i]) << "line " << i;
+        EXPECT_EQ(log.data(log.index(i)).toString().toStdString(), lines[i]) << "line " << i;
+    }
 }
 
 TEST(FrameLogModel, FlushesOnItsOwnDuringALongLoad)

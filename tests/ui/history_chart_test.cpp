@@ -2,10 +2,14 @@
 // spacing, bars or line, and the empty store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QFontMetrics>
 
@@ -239,13 +243,21 @@ TEST_F(HistoryChartTest, ValueAxisHoldsZeroForBarsOnly)
 
 TEST_F(HistoryChartTest, FlatValuesStillGetAValueRange)
 {
-    TelemetryState state = MakeStore(10);
-    for (auto& record : state.Records)
-        record.Values[6] = 0;
-    for (bool bars : {true, false}) {
-        chart.PlotFieldHistory(state, 6, bars);
-        EXPECT_GT(chart.yAxis->range().size(), 0) << (bars ? "bars" : "line");
-        EXPECT_TRUE(chart.yAxis->range().contains(0)) << (bars ? "bars" : "line");
+    for (double flat : {0.0, 7.0, -3.0, 1499776207.0}) {
+        TelemetryState state = MakeStore(10);
+        for (auto& record : state.Records)
+            record.Values[6] = flat;
+        for (bool bars : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << flat << (bars ? " as bars" : " as a line"));
+            chart.PlotFieldHistory(state, 6, bars);
+            const QCPRange range = chart.yAxis->range();
+            EXPECT_GT(range.size(), 0);
+            EXPECT_TRUE(range.contains(flat));
+            if (bars)
+                EXPECT_TRUE(range.contains(0));
+            else
+                EXPECT_DOUBLE_EQ(range.center(), flat) << "a flat line runs through the middle";
+        }
     }
 }
 

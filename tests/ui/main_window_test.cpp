@@ -24,7 +24,7 @@ using testing::WindowUnderTest;
 
 QRect Twips(int left, int top, int width, int height) { return {left / 15, top / 15, width / 15, height / 15}; }
 
-TEST(MainWindow, IsAFixedWindowWithTheDesignedCaptionAndClientArea)
+TEST(MainWindow, IsAFixedWindowWithItsCaptionAndClientArea)
 {
     WindowUnderTest w;
     Form1& f = *w.window;
@@ -71,6 +71,20 @@ TEST(MainWindow, EveryControlStandsAtItsPlace)
     EXPECT_EQ(w.window->findChild<QLabel*>("Label2_1"), nullptr) << "the timestamp has no unit label";
     EXPECT_TRUE(w.window->findChild<QListWidget*>("List3")->isHidden());
     EXPECT_TRUE(w.window->findChild<QListView*>("List4")->isHidden());
+}
+
+TEST(MainWindow, SnapshotFrameCoversTheClientAreaAfterEveryResize)
+{
+    WindowUnderTest w;
+    w.window->show();
+    const QWidget* frame = w.window->findChild<QWidget*>("Picture2");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isHidden());
+    EXPECT_EQ(frame->geometry(), QRect(0, 0, 689, 487));
+
+    w.window->showMinimized();
+    w.window->showNormal();
+    EXPECT_EQ(frame->geometry(), QRect(0, 0, 689, 487)) << "restoring the window runs the resize step again";
 }
 
 TEST(MainWindow, TheGridHoldsEachFieldOnceInItsCell)

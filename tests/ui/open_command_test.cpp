@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
@@ -138,6 +139,21 @@ TEST_F(OpenCommand, ALoadStartedWhileAnotherWaitsReplacesItWithoutMixingStores)
     EXPECT_EQ(w.window->list3(), QStringList({LogPath("new.kss")}));
     EXPECT_EQ(w.state.InputPath, LogPath("new.kss").toStdString());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(OpenCommand, ExitWhileALoadWaitsBetweenFilesReadsNoMore)
+{
+    WriteTaggedLog(LogPath("1.kss"), 2, 1);
+    WriteTaggedLog(LogPath("2.kss"), 2, 2);
+    QAction* exit = w.window->findChild<QAction*>("MenuFileExit");
+    ASSERT_NE(exit, nullptr);
+
+    // "Exit" is chosen while the load lets events run before its first file.
+    w.prompts->whileChoosing = [&] { QTimer::singleShot(0, exit, &QAction::trigger); };
+    w.Open({LogPath("1.kss"), LogPath("2.kss")});
+
+    EXPECT_EQ(w.state.RecordCount, 0) << "the load is not continued";
+    EXPECT_EQ(w.state.InputPath, LogPath("1.kss").toStdString());
 }
 
 struct MeasureCase {

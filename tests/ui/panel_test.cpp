@@ -125,6 +125,17 @@ TEST_F(Panel, ShowsTheRecordUnderTheNavigatorInTheUsersLocale)
     EXPECT_EQ(Text("Label3"), "2017-07-11 12:00:3");
 }
 
+TEST_F(Panel, AValueWiderThanItsBoxShowsItsStart)
+{
+    ScopedLocale american(kUnitedStates);
+    Fill(1);
+    w.state.Records[0].Values[6] = 2731 * 0.025 - 68.5;
+    w.window->RefreshNavigator();
+    const auto* box = w.window->findChild<QLineEdit*>("Text1_6");
+    ASSERT_EQ(box->text(), "-0.224999999999994");
+    EXPECT_EQ(box->cursorPosition(), 0);
+}
+
 TEST_F(Panel, NavigatorClampsToTheStoreAfterASmallerLoad)
 {
     Fill(40);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,8 @@ struct SettingsCase {
     std::optional<std::string> imagePath;
     std::optional<bool> showButton;
 };
+
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingsLines : public ::testing::TestWithParam<SettingsCase> {};
 
