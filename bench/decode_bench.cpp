@@ -20,6 +20,7 @@
 #include "decoder/field_table.h"
 #include "decoder/kiss_reader.h"
 #include "tools/beacon_log.h"
+#include "tools/huge_pages.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ double CpuSeconds()
 int ReadOnce(const char* path)
 {
     norvane::TelemetryState state;
+    state.Records.setBlockHint(norvane::AdviseHugePages);  // as norvane-decode does
     norvane::WindowOps window;
     norvane::InitFieldTable(state, window);
     if (!norvane::ReadKissFile(state, path, window))
@@ -175,11 +177,23 @@ int main(int argc, char** argv)
 
     // The reader in this process: a load into an empty store, which grows the
     // store, then a second load after InitFieldTable, which refills the
-    // entries that the first one left (as a second open command does).
-    std::vector<double> freshWall, freshCpu, refillWall, refillCpu;
+    // entries that the first one left (as a second open command does). The
+    // store of plain pages and the one that asks for huge pages (as
+    // norvane-decode does) take turns, so both see the same machine.
+    std::vector<double> freshWall, freshCpu, refillWall, refillCpu, plainWall, plainCpu;
     for (int r = 0; r < runs; ++r) {
-        norvane::TelemetryState state;
         norvane::WindowOps window;
+        {
+            norvane::TelemetryState plain;
+            norvane::InitFieldTable(plain, window);
+            const double cpuStart = CpuSeconds();
+            const auto start = Clock::now();
+            norvane::ReadKissFile(plain, path, window);
+            plainWall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            plainCpu.push_back(CpuSeconds() - cpuStart);
+        }
+        norvane::TelemetryState state;
+        state.Records.setBlockHint(norvane::AdviseHugePages);
         for (int load = 0; load < 2; ++load) {
             norvane::InitFieldTable(state, window);
             const double cpuStart = CpuSeconds();
@@ -203,8 +217,9 @@ int main(int argc, char** argv)
     };
     std::printf("medians of %d runs; goals: reader >= 2000000 beacons/s, norvane-decode < 1.5 s and < 600 bytes/beacon\n",
                 runs);
-    reader("empty store ", Median(freshWall), Median(freshCpu));
-    reader("refilled    ", Median(refillWall), Median(refillCpu));
+    reader("empty store, plain pages", Median(plainWall), Median(plainCpu));
+    reader("empty store, huge pages ", Median(freshWall), Median(freshCpu));
+    reader("refilled                ", Median(refillWall), Median(refillCpu));
     std::printf("  peak memory of one load: %.1f MB  %.0f bytes/beacon  (an idle process: %.1f MB)\n",
                 Median(readPeak) / 1e6, Median(readPeak) * perBeacon, Median(idlePeak) / 1e6);
     std::printf("norvane-decode, CSV to /dev/null: %.3f s  (CPU %.3f s)\n", Median(cliSeconds), Median(cliCpu));

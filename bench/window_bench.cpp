@@ -26,6 +26,7 @@
 
 #include "decoder/kiss_reader.h"
 #include "tools/beacon_log.h"
+#include "tools/huge_pages.h"
 #include "ui/main_window.h"
 #include "ui/user_prompts.h"
 
@@ -66,6 +67,7 @@ private:
 int CoreChild(const char* log)
 {
     norvane::TelemetryState state;
+    state.Records.setBlockHint(norvane::AdviseHugePages);  // as the program does
     norvane::WindowOps none;
     const double cpu = CpuMillis();
     const auto start = Clock::now();
@@ -81,6 +83,7 @@ int Child(int argc, char** argv, const char* log)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     norvane::TelemetryState state;
+    state.Records.setBlockHint(norvane::AdviseHugePages);  // as the program does
     norvane::Form1 window(state);
     window.setPrompts(std::make_unique<OneChoice>(QString::fromLocal8Bit(log)));
     window.show();

@@ -1,6 +1,7 @@
 #include "beacon_decoder.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace norvane {
@@ -37,10 +38,10 @@ char CallsignChar(std::uint8_t b)
     return static_cast<char>(q);
 }
 
-void AppendCallsign(std::string& out, const TelemetryState& state, int firstPosition)
+void PutCallsign(char* out, const TelemetryState& state, int firstPosition)
 {
     for (int i = 0; i < 6; ++i)
-        out += CallsignChar(ByteAt(state, firstPosition + i));
+        out[i] = CallsignChar(ByteAt(state, firstPosition + i));
 }
 
 double SlotValue(const TelemetryState& state, const Slot& slot)
@@ -132,13 +133,14 @@ void DecodeComBeacon(TelemetryState& state, WindowOps& window)
         state.Records.emplace_back();
     TelemetryRecord& record = state.Records[static_cast<std::size_t>(state.RecordCount - 1)];
 
-    record.RxTime.assign(state.StampText, 0, 19);
+    record.RxTime = std::string_view(state.StampText).substr(0, kRxTimeLength);
 
-    record.LinkPath.clear();
-    record.LinkPath.reserve(16);
-    AppendCallsign(record.LinkPath, state, 8);
-    record.LinkPath += " -> ";
-    AppendCallsign(record.LinkPath, state, 1);
+    // Source, " -> ", destination; trailing blanks of a callsign are kept.
+    char linkPath[kLinkPathLength];
+    PutCallsign(linkPath, state, 8);
+    std::memcpy(linkPath + 6, " -> ", 4);
+    PutCallsign(linkPath + 10, state, 1);
+    record.LinkPath = std::string_view(linkPath, kLinkPathLength);
 
     for (int i = 0; i < kBeaconFields; ++i)
         record.Values[static_cast<std::size_t>(i)] = SlotValue(state, kBeaconLayout[static_cast<std::size_t>(i)]);

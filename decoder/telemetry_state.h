@@ -1,9 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
+
+#include "record_store.h"
+#include "short_text.h"
 
 namespace norvane {
 
@@ -15,12 +18,34 @@ inline constexpr int kBeaconFields = 24;
 // FrameBytes(1..512) holds bytes 2..513 of the last frame.
 inline constexpr int kFrameBytesStored = 512;
 
+// Values(0..43) of a record. Only the beacon's fields are stored; the spare
+// slots read 0 and cannot be written, which keeps a record small enough for
+// a million of them.
+class FieldValues {
+public:
+    double operator[](std::size_t slot) const { return slot < kBeaconFields ? values_[slot] : 0.0; }
+    // Slots 0..23 only: a spare slot has no room and throws std::out_of_range.
+    double& operator[](std::size_t slot) { return values_.at(slot); }
+
+    const double* data() const { return values_.data(); }
+    static constexpr std::size_t size() { return kBeaconFields; }
+    const double* begin() const { return values_.data(); }
+    const double* end() const { return values_.data() + kBeaconFields; }
+
+private:
+    std::array<double, kBeaconFields> values_{};
+};
+
+// A link path is two six-character callsigns joined by " -> ".
+inline constexpr std::size_t kLinkPathLength = 16;
+inline constexpr std::size_t kRxTimeLength = 19;
+
 // Texts are byte strings: one byte per character, read as Latin-1.
 struct TelemetryRecord {
-    std::array<double, kValueSlots> Values{};
-    std::string LinkPath;
+    FieldValues Values;
+    ShortText<kLinkPathLength> LinkPath;
     std::string AuxText;
-    std::string RxTime;
+    ShortText<kRxTimeLength> RxTime;
 };
 
 struct FieldInfo {
@@ -33,7 +58,7 @@ struct FieldInfo {
 struct TelemetryState {
     // Records[n - 1] is record n. Entries past RecordCount are left over from
     // an earlier load and are not part of the store's content.
-    std::deque<TelemetryRecord> Records;
+    RecordStore<TelemetryRecord> Records;
     std::int32_t RecordCount = 0;
 
     // FrameBytes[i] for i = 1..512 (index 0 unused, so positions read as

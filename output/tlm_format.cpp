@@ -41,7 +41,10 @@ std::string TlmReport(const TelemetryState& state, const ShownFields& shown)
     report += kLineEnd;
     for (std::int32_t n = 1; n <= state.RecordCount; ++n) {
         const TelemetryRecord& record = state.record(n);
-        report += record.RxTime + " | " + record.AuxText + kLineEnd;
+        report += record.RxTime.view();
+        report += " | ";
+        report += record.AuxText;
+        report += kLineEnd;
     }
     report += kLineEnd;
     for (std::size_t k = 0; k + 1 < shown.size(); k += 2)

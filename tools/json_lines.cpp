@@ -8,7 +8,7 @@
 namespace norvane {
 namespace {
 
-std::string Latin1ToUtf8(const std::string& bytes)
+std::string Latin1ToUtf8(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size());

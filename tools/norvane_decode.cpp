@@ -12,6 +12,7 @@
 #include "decoder/file_order.h"
 #include "decoder/kiss_reader.h"
 #include "decoder/version.h"
+#include "huge_pages.h"
 #include "json_lines.h"
 #include "output/csv_format.h"
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
     }
 
     norvane::TelemetryState state;
+    state.Records.setBlockHint(norvane::AdviseHugePages);
     norvane::WindowOps noWindow;
     norvane::InitFieldTable(state, noWindow);
     norvane::SortChoice(files);

@@ -71,7 +71,7 @@ int RowsPerLabel(int rows)
     return quotient;
 }
 
-QString RowLabel(const std::string& rxTime)
+QString RowLabel(std::string_view rxTime)
 {
     constexpr std::size_t kFirst = 11;  // character 12, counted from 1
     constexpr std::size_t kLength = 8;

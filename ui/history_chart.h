@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <QString>
 #include <qcustomplot.h>
@@ -19,7 +20,7 @@ int RowsPerLabel(int rows);
 
 // The label of a row: characters 12 to 19 of the record's receive time, the
 // time of day; fewer or none when the text is shorter.
-QString RowLabel(const std::string& rxTime);
+QString RowLabel(std::string_view rxTime);
 
 // The chart of one field over all records of the store (MSChart1).
 class HistoryChart : public QCustomPlot {

@@ -5,6 +5,7 @@
 #include "app_icon.h"
 #include "decoder/telemetry_state.h"
 #include "main_window.h"
+#include "tools/huge_pages.h"
 #include "window_style.h"
 
 int main(int argc, char** argv)
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     QApplication::setFont(norvane::WindowFont());
 
     norvane::TelemetryState state;
+    state.Records.setBlockHint(norvane::AdviseHugePages);
     norvane::Form1 window(state);
     window.adjustSize();
     if (const QScreen* screen = QApplication::primaryScreen())

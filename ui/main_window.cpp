@@ -44,7 +44,7 @@ const QColor kStatusColour(128, 128, 128);
 constexpr int kClientWidth = 689;
 constexpr int kClientHeight = 487;
 
-QString Latin1(const std::string& bytes)
+QString Latin1(std::string_view bytes)
 {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }

@@ -64,7 +64,7 @@ TEST(JsonLinesTest, RecordObjectHoldsAllFieldsUnderTheirCaptions)
 {
     TelemetryState state = StoreWithOneRecord();
     TelemetryRecord& record = state.Records[0];
-    for (int i = 0; i < kValueSlots; ++i)
+    for (int i = 0; i < kBeaconFields; ++i)
         record.Values[static_cast<std::size_t>(i)] = i * 1.5 - 4;
     record.Values[1] = 4294967295.0;
     record.RxTime = "2017-07-11 12:34:56";
@@ -100,7 +100,6 @@ TEST(CsvLinesTest, HeaderAndRecordLineWithEitherSeparator)
                                           -100, -121,   -10, 20, 310, 4202, 860, 23, 2, 0, 0, 5, 12, 15};
     for (int i = 0; i < kBeaconFields; ++i)
         record.Values[static_cast<std::size_t>(i)] = values[i];
-    record.Values[30] = 99;  // spare slots never reach the file
 
     EXPECT_EQ(CsvHeaderLine(state),
               "COM identifier;Timestamp;FW Version;Active COM;Digipeater Mode;Reboots;TX Power refl;TX Power forw;"

@@ -249,7 +249,7 @@ TEST_F(NorvaneDecodeTest, JsonLinesReadBackAsTheDecodedRecords)
         const auto json = nlohmann::ordered_json::parse(line);
         const TelemetryRecord& record = state.record(n);
         EXPECT_EQ(json["record"], n);
-        EXPECT_EQ(json["rx_time"], record.RxTime);
+        EXPECT_EQ(json["rx_time"], record.RxTime.str());
         EXPECT_EQ(json["link_path"], "NV0SAT -> CQ    ");
         ASSERT_EQ(json["fields"].size(), static_cast<std::size_t>(kBeaconFields));
         int i = 0;

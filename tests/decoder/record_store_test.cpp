@@ -1,5 +1,9 @@
 // The record store and the field table: emptying, refilling, no upper limit,
 // and the captions and units handed to the window.
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "decoder/field_table.h"
@@ -24,10 +28,57 @@ TEST(RecordStoreTest, EveryBeaconOfALoadIsKeptPastAThousand)
     WindowOps window;
     InitFieldTable(state, window);
     ASSERT_TRUE(ReadKissFile(state, dir.write("a.kss", BeaconsNumbered(1, 700)), window));
-    ASSERT_TRUE(ReadKissFile(state, dir.write("b.kss", BeaconsNumbered(701, 1203)), window));
-    ASSERT_EQ(state.RecordCount, 1203);
+    // Far enough to cross from one block of the store into the next.
+    ASSERT_TRUE(ReadKissFile(state, dir.write("b.kss", BeaconsNumbered(701, 9000)), window));
+    ASSERT_EQ(state.RecordCount, 9000);
     for (std::int32_t n = 1; n <= state.RecordCount; ++n)
         ASSERT_EQ(state.record(n).Values[1], n) << "record " << n;
+}
+
+TEST(RecordStoreTest, GrowingNeverMovesEarlierRecords)
+{
+    RecordStore<TelemetryRecord> store;
+    std::vector<std::size_t> hintedBlocks;
+    store.setBlockHint([&](void*, std::size_t bytes) { hintedBlocks.push_back(bytes); });
+    TelemetryRecord& first = store.emplace_back();
+    first.Values[5] = 17;
+    first.RxTime = "2017-07-11 12:34:56";
+    for (std::size_t i = 0; i < 3 * RecordStore<TelemetryRecord>::kBlock; ++i)
+        store.emplace_back().Values[5] = i;
+    EXPECT_EQ(&store[0], &first) << "a reference taken early stays valid";
+    EXPECT_EQ(store[0].Values[5], 17);
+    EXPECT_EQ(store[0].RxTime, "2017-07-11 12:34:56");
+    const std::size_t last = 3 * RecordStore<TelemetryRecord>::kBlock;
+    EXPECT_EQ(store[last].Values[5], static_cast<double>(last - 1));
+
+    EXPECT_EQ(hintedBlocks, std::vector<std::size_t>(4, RecordStore<TelemetryRecord>::kBlockBytes))
+        << "the hint sees every new block once";
+
+    const RecordStore<TelemetryRecord> copy = store;
+    ASSERT_EQ(copy.size(), store.size());
+    EXPECT_NE(&copy[0], &store[0]);
+    EXPECT_EQ(copy[RecordStore<TelemetryRecord>::kBlock + 1].Values[5], static_cast<double>(RecordStore<TelemetryRecord>::kBlock));
+}
+
+TEST(RecordStoreTest, SpareSlotsReadZeroAndTakeNoValue)
+{
+    TelemetryRecord record;
+    record.Values[23] = 5;
+    EXPECT_EQ(std::as_const(record).Values[23], 5);
+    for (std::size_t slot = kBeaconFields; slot < kValueSlots; ++slot)
+        EXPECT_EQ(std::as_const(record).Values[slot], 0) << "slot " << slot;
+    EXPECT_THROW(record.Values[kBeaconFields] = 1, std::out_of_range);
+}
+
+TEST(RecordStoreTest, TextsLongerThanTheirRoomKeepTheirStart)
+{
+    TelemetryRecord record;
+    record.RxTime = "2017-07-11 12:34:56 UTC and more";
+    EXPECT_EQ(record.RxTime, "2017-07-11 12:34:56");
+    record.LinkPath = "AB1CDE -> CQ    ";
+    EXPECT_EQ(record.LinkPath.size(), kLinkPathLength);
+    record.RxTime = "";
+    EXPECT_TRUE(record.RxTime.empty());
 }
 
 TEST(RecordStoreTest, EmptyingKeepsOldEntriesThatTheNextLoadOverwrites)

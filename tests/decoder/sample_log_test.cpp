@@ -32,7 +32,7 @@ TEST(SampleLogTest, DecodesToOnePassOfStampedBeacons)
         const TelemetryRecord& r = state.record(n);
         EXPECT_EQ(r.LinkPath, "NV0SAT -> CQ    ") << n;
         ASSERT_EQ(r.RxTime.size(), 19u) << n;
-        EXPECT_EQ(r.RxTime.compare(0, 11, "2017-07-11 "), 0) << n << ": " << r.RxTime;
+        EXPECT_EQ(r.RxTime.view().compare(0, 11, "2017-07-11 "), 0) << n << ": " << r.RxTime;
         if (n > 1) {
             EXPECT_EQ(r.Values[1] - state.record(n - 1).Values[1], 10) << n << ": one beacon every ten seconds";
         }
