@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace norvane {
@@ -22,16 +23,23 @@ public:
     using BlockHint = std::function<void(void* block, std::size_t bytes)>;
 
     RecordStore() = default;
-    RecordStore(RecordStore&&) noexcept = default;
-    RecordStore& operator=(RecordStore&&) noexcept = default;
-    RecordStore(const RecordStore& other) : hint_(other.hint_) { *this = other; }
+    ~RecordStore() { release(); }
+    RecordStore(RecordStore&& other) noexcept { swap(other); }
+    RecordStore& operator=(RecordStore&& other) noexcept
+    {
+        RecordStore taken(std::move(other));
+        swap(taken);
+        return *this;
+    }
+    RecordStore(const RecordStore& other) : hint_(other.hint_)
+    {
+        for (const Record& record : other)
+            push_back(record);
+    }
     RecordStore& operator=(const RecordStore& other)
     {
-        if (this != &other) {
-            resize(0);
-            for (const Record& record : other)
-                push_back(record);
-        }
+        RecordStore copy(other);
+        swap(copy);
         return *this;
     }
 
@@ -40,28 +48,37 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
-    Record& operator[](std::size_t i) { return blocks_[i / kBlock].get()[i % kBlock]; }
-    const Record& operator[](std::size_t i) const { return blocks_[i / kBlock].get()[i % kBlock]; }
+    Record& operator[](std::size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+    const Record& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
 
     Record& emplace_back()
     {
         if (size_ == blocks_.size() * kBlock)
             blocks_.push_back(NewBlock());
-        return (*this)[size_++];
+        // Records are built one by one as they are appended, so a block costs
+        // no more than the records that it holds.
+        Record* record = ::new (static_cast<void*>(&blocks_[size_ / kBlock][size_ % kBlock])) Record();
+        ++size_;
+        return *record;
     }
 
-    // Grows with default records, or forgets the last ones.
+    void push_back(const Record& record) { emplace_back() = record; }
+
+    // Grows with default records, or drops the last ones.
     void resize(std::size_t count)
     {
         while (size_ < count)
             emplace_back();
-        for (std::size_t i = count; i < size_; ++i)
-            (*this)[i] = Record{};
-        if (count < size_)
-            size_ = count;
+        while (size_ > count)
+            std::destroy_at(&(*this)[--size_]);
     }
 
-    void push_back(const Record& record) { emplace_back() = record; }
+    void swap(RecordStore& other) noexcept
+    {
+        blocks_.swap(other.blocks_);
+        std::swap(size_, other.size_);
+        hint_.swap(other.hint_);
+    }
 
     template <typename Self, typename Ref>
     class Cursor {
@@ -100,16 +117,7 @@ public:
     const_iterator cend() const { return end(); }
 
 private:
-    struct BlockDeleter {
-        void operator()(Record* block) const
-        {
-            std::destroy_n(block, kBlock);
-            std::free(block);
-        }
-    };
-    using Block = std::unique_ptr<Record, BlockDeleter>;
-
-    Block NewBlock() const
+    Record* NewBlock() const
     {
         // Aligned to its own size, so that a block can sit in one huge page.
         void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
@@ -117,17 +125,18 @@ private:
             throw std::bad_alloc();
         if (hint_)
             hint_(memory, kBlockBytes);
-        auto* records = static_cast<Record*>(memory);
-        try {
-            std::uninitialized_value_construct_n(records, kBlock);
-        } catch (...) {
-            std::free(memory);
-            throw;
-        }
-        return Block(records);
+        return static_cast<Record*>(memory);
     }
 
-    std::vector<Block> blocks_;
+    void release()
+    {
+        resize(0);
+        for (Record* block : blocks_)
+            std::free(block);
+        blocks_.clear();
+    }
+
+    std::vector<Record*> blocks_;
     std::size_t size_ = 0;
     BlockHint hint_;
 };
