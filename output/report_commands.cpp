@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "output/csv_format.h"
+#include "output/native_path.h"
 #include "output/output_paths.h"
 
 namespace norvane {
@@ -12,8 +13,6 @@ namespace norvane {
 namespace {
 
 const QString kNoInputFile = QStringLiteral("no input file");
-
-QString NativePath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 QString WrittenStatus(const QString& path, bool written)
 {

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include "output/native_path.h"
 #include "output/output_paths.h"
 
 namespace norvane {
@@ -19,11 +20,9 @@ namespace {
 
 const QString kConverterName = QStringLiteral("nconvert");
 
-QString NativePath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-
 QString PngPathOf(const QString& bmpPath)
 {
-    return QFile::decodeName(QByteArray::fromStdString(WithExtension(QFile::encodeName(bmpPath).toStdString(), ".png")));
+    return NativePath(WithExtension(NativeBytes(bmpPath), ".png"));
 }
 
 // Hides a control for the lifetime of the guard and then restores it, so the

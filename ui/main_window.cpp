@@ -25,6 +25,7 @@
 #include "decoder/kiss_reader.h"
 #include "frame_log_model.h"
 #include "history_chart.h"
+#include "output/native_path.h"
 #include "output/window_snapshot.h"
 #include "panel_layout.h"
 #include "panel_text.h"
@@ -48,10 +49,6 @@ QString Latin1(std::string_view bytes)
 {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
-
-QString NativePath(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
-
-std::string NativeBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
 {
