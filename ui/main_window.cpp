@@ -221,27 +221,37 @@ void Form1::resizeEvent(QResizeEvent* event)
 
 void Form1::BuildMenu()
 {
+    struct Item {
+        const char* caption;
+        const char* name;
+        void (Form1::*command)();
+    };
+    struct Menu {
+        const char* caption;
+        const char* name;
+        std::vector<Item> items;
+    };
+    const Menu menus[] = {
+        {"File", "MnuFile",
+         {{"Open Kissfile", "MenuFileOpen", &Form1::MenuFileOpen_Click},
+          {"Exit", "MenuFileExit", &Form1::MenuFileExit_Click}}},
+        {"TLM File", "MnuSettings",
+         {{"Write CSV File", "WriteCSVFile", &Form1::WriteCSVFile_Click},
+          {"Write TLM File", "WriteTLMFile", &Form1::WriteTLMFile_Click}}},
+    };
+
     QMenuBar* bar = menuBar();
     bar->setNativeMenuBar(false);  // part of the window, above the client area
-
-    QMenu* file = bar->addMenu(QStringLiteral("File"));
-    file->setObjectName(QStringLiteral("MnuFile"));
-    QAction* open = file->addAction(QStringLiteral("Open Kissfile"));
-    open->setObjectName(QStringLiteral("MenuFileOpen"));
-    connect(open, &QAction::triggered, this, &Form1::MenuFileOpen_Click);
-    QAction* exit = file->addAction(QStringLiteral("Exit"));
-    exit->setObjectName(QStringLiteral("MenuFileExit"));
-    connect(exit, &QAction::triggered, this, &Form1::MenuFileExit_Click);
-
-    QMenu* tlm = bar->addMenu(QStringLiteral("TLM File"));
-    tlm->setObjectName(QStringLiteral("MnuSettings"));
-    QAction* csv = tlm->addAction(QStringLiteral("Write CSV File"));
-    csv->setObjectName(QStringLiteral("WriteCSVFile"));
-    connect(csv, &QAction::triggered, this, &Form1::WriteCSVFile_Click);
-    QAction* report = tlm->addAction(QStringLiteral("Write TLM File"));
-    report->setObjectName(QStringLiteral("WriteTLMFile"));
-    connect(report, &QAction::triggered, this, &Form1::WriteTLMFile_Click);
-
+    for (const Menu& entry : menus) {
+        QMenu* menu = bar->addMenu(QString::fromLatin1(entry.caption));
+        menu->setObjectName(QString::fromLatin1(entry.name));
+        for (const Item& item : entry.items) {
+            QAction* action = menu->addAction(QString::fromLatin1(item.caption));
+            action->setObjectName(QString::fromLatin1(item.name));
+            connect(action, &QAction::triggered, this, item.command);
+        }
+    }
+    // "Info" is a command of the menu bar itself, with no menu under it.
     QAction* info = bar->addAction(QStringLiteral("Info"));
     info->setObjectName(QStringLiteral("MnuInfo"));
     connect(info, &QAction::triggered, this, &Form1::MnuInfo_Click);
