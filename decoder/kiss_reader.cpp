@@ -1,8 +1,5 @@
 #include "kiss_reader.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
 #include <limits>
 #include <memory>
 
@@ -32,10 +29,6 @@ std::string FrameLogLine(int frameLength, const std::string& frameHex)
     line += frameHex;
     return line;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -100,46 +93,62 @@ void ProcessFrame(TelemetryState& state, const std::uint8_t* kept, std::size_t k
     }
 }
 
-bool ReadKissFile(TelemetryState& state, const std::string& path, WindowOps& window, std::error_code* error)
+void KissStream::feed(const std::uint8_t* data, std::size_t size)
+{
+    splitter_.feed(data, size, [this](const std::uint8_t* kept, std::size_t keptSize, std::size_t length) {
+        ProcessFrame(state_, kept, keptSize, length, window_);
+    });
+}
+
+void KissStream::finish()
+{
+    splitter_.finish([this](const std::uint8_t* kept, std::size_t keptSize, std::size_t length) {
+        ProcessFrame(state_, kept, keptSize, length, window_);
+    });
+}
+
+ReadResult ReadKiss(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor)
+{
+    KissStream stream(state, window);
+    std::vector<std::uint8_t> chunk(kReadChunk);
+    const std::optional<std::uint64_t> expected = source.expectedSize();
+    std::uint64_t done = 0;
+    for (;;) {
+        std::error_code error;
+        const std::size_t got = source.read(chunk.data(), chunk.size(), error);
+        // After a failed or stopped read the last frame is cut off where the
+        // bytes ended, not by its sender: it is left out.
+        if (error)
+            return {ReadEnd::ReadFailed, error};
+        if (got == 0)
+            break;
+        stream.feed(chunk.data(), got);
+        done += got;
+        if (monitor && !monitor->KeepReading(done, expected))
+            return {ReadEnd::Stopped, {}};
+    }
+    stream.finish();
+    return {};
+}
+
+ReadResult ReadKissFile(TelemetryState& state, const std::string& path, WindowOps& window, FileKinds kinds,
+                        ReadMonitor* monitor)
 {
     window.SetBusyPointer();
-
-    auto fail = [&](std::error_code why) {
-        if (error)
-            *error = why;
+    std::error_code openError;
+    const std::unique_ptr<FdSource> source = FdSource::Open(path, kinds, openError);
+    if (!source) {
         window.SetNormalPointer();
-        return false;
-    };
-
-    // fopen() accepts a directory on Linux and fails only at the first read.
-    std::error_code statusError;
-    if (std::filesystem::is_directory(path, statusError))
-        return fail(std::make_error_code(std::errc::is_a_directory));
-
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        return fail(std::error_code(errno ? errno : EIO, std::generic_category()));
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
-
-    KissFrameSplitter splitter;
-    auto onFrame = [&](const std::uint8_t* kept, std::size_t keptSize, std::size_t length) {
-        ProcessFrame(state, kept, keptSize, length, window);
-    };
-    // A read error ends the file early; what was read so far still counts.
-    std::vector<std::uint8_t> chunk(kReadChunk);
-    std::size_t got;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0)
-        splitter.feed(chunk.data(), got, onFrame);
-    splitter.finish(onFrame);
-    file.reset();
-
+        return {ReadEnd::NotOpened, openError};
+    }
+    const ReadResult result = ReadKiss(state, *source, window, monitor);
     window.SetNormalPointer();
-    window.SelectField(3);
-    window.RefreshNavigator();
-    if (error)
-        error->clear();
-    return true;
+    // A stopped read belongs to a load that no longer wants the window's steps.
+    if (result.end != ReadEnd::Stopped) {
+        window.SelectField(3);
+        window.RefreshNavigator();
+    }
+    return result;
 }
 
 }  // namespace norvane

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "byte_source.h"
+#include "read_monitor.h"
 #include "telemetry_state.h"
 #include "window_ops.h"
 
@@ -68,10 +70,46 @@ bool IsTimeStampText(const std::uint8_t* text, std::size_t size);
 void ProcessFrame(TelemetryState& state, const std::uint8_t* kept, std::size_t keptSize, std::size_t length,
                   WindowOps& window);
 
-// Reads one KISS log file into the store. Returns false when the file cannot
-// be opened (missing, a directory, no permission); `error` then says why.
-bool ReadKissFile(TelemetryState& state, const std::string& path, WindowOps& window,
-                  std::error_code* error = nullptr);
+// Decodes a KISS byte stream that arrives in pieces of any size: every frame
+// goes through ProcessFrame as soon as its closing FEND is seen.
+class KissStream {
+public:
+    KissStream(TelemetryState& state, WindowOps& window) : state_(state), window_(window) {}
+
+    void feed(const std::uint8_t* data, std::size_t size);
+    // The stream has ended: the bytes after the last FEND form one last frame.
+    void finish();
+
+private:
+    TelemetryState& state_;
+    WindowOps& window_;
+    KissFrameSplitter splitter_;
+};
+
+// How a read ended.
+enum class ReadEnd {
+    Complete,    // the source's end was reached
+    NotOpened,   // nothing was read
+    ReadFailed,  // a read failed: what came before it was decoded
+    Stopped,     // the monitor stopped it: what came before it was decoded
+};
+
+struct ReadResult {
+    ReadEnd end = ReadEnd::Complete;
+    std::error_code error;  // why it was not opened or a read failed
+
+    explicit operator bool() const { return end == ReadEnd::Complete; }
+};
+
+// Reads a source to its end into the store.
+ReadResult ReadKiss(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor = nullptr);
+
+// Reads one KISS log file into the store, with the window's steps around a
+// file: the busy pointer, then field 3 selected and the navigator refreshed.
+// A file that cannot be opened (missing, a directory, no permission, not of
+// an accepted kind) changes nothing.
+ReadResult ReadKissFile(TelemetryState& state, const std::string& path, WindowOps& window,
+                        FileKinds kinds = FileKinds::Any, ReadMonitor* monitor = nullptr);
 
 // ---------------------------------------------------------------------------
 

@@ -196,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TelemetryState file;
     CheckingWindow fileWindow;
     InitFieldTable(file, fileWindow);
-    Check(ReadKissFile(file, ScratchPath(), fileWindow), "scratch file opened");
+    Check(ReadKissFile(file, ScratchPath(), fileWindow).end == ReadEnd::Complete, "scratch file read");
     Check(!fileWindow.busy && fileWindow.selects == 1 && fileWindow.refreshes == 1, "window calls after a file");
     Check(SameRecords(memory, file), "file and memory give the same records");
     Check(memory.StampText == file.StampText && memory.FrameHex == file.FrameHex &&

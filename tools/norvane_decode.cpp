@@ -79,12 +79,19 @@ int main(int argc, char** argv)
     norvane::WindowOps noWindow;
     norvane::InitFieldTable(state, noWindow);
     norvane::SortChoice(files);
+    // A read that fails ends the load; what was read before it is still
+    // written, and the exit status says that it is not all.
+    std::string readFailure;
     for (const std::string& path : files) {
         state.InputPath = path;
-        std::error_code why;
-        if (!norvane::ReadKissFile(state, path, noWindow, &why)) {
-            std::fprintf(stderr, "norvane-decode: cannot open '%s': %s\n", path.c_str(), why.message().c_str());
+        const norvane::ReadResult read = norvane::ReadKissFile(state, path, noWindow);
+        if (read.end == norvane::ReadEnd::NotOpened) {
+            std::fprintf(stderr, "norvane-decode: cannot open '%s': %s\n", path.c_str(), read.error.message().c_str());
             return 1;
+        }
+        if (read.end == norvane::ReadEnd::ReadFailed) {
+            readFailure = "norvane-decode: reading '" + path + "' failed: " + read.error.message() + "\n";
+            break;
         }
     }
 
@@ -100,6 +107,10 @@ int main(int argc, char** argv)
     }
     if (std::fflush(stdout) != 0 || !ok) {
         std::fprintf(stderr, "norvane-decode: writing to standard output failed: %s\n", std::strerror(errno));
+        return 1;
+    }
+    if (!readFailure.empty()) {
+        std::fputs(readFailure.c_str(), stderr);
         return 1;
     }
     return 0;

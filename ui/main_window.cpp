@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStandardPaths>
 
 #include "about_window.h"
@@ -25,6 +26,7 @@
 #include "decoder/kiss_reader.h"
 #include "frame_log_model.h"
 #include "history_chart.h"
+#include "load_progress.h"
 #include "output/native_path.h"
 #include "output/window_snapshot.h"
 #include "panel_layout.h"
@@ -104,6 +106,7 @@ Form1::Form1(TelemetryState& state, const StartupPlaces& places, QWidget* parent
 
     BuildControls();
     BuildMenu();
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &Form1::StopLoad);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     StartUp(places);
 }
@@ -313,18 +316,57 @@ void Form1::MenuFileOpen_Click()
 
     // A copy: a command run while events are processed may replace the choice.
     const std::vector<std::string> entries = choice_;
-    for (const std::string& path : entries) {
-        state_.InputPath = path;
-        SetStatusText(NativePath(path));
+    stopWanted_ = false;
+    ChartDeferral deferral(*this);
+    LoadProgress progress(static_cast<int>(entries.size()), [this](const QString& text) { SetStatusText(text); },
+                          [this, generation] { return stopWanted_ || generation != loadGeneration_; });
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        state_.InputPath = entries[i];
+        const QString path = NativePath(state_.InputPath);
+        SetStatusText(path);
+        progress.startFile(path, static_cast<int>(i + 1));
         QCoreApplication::processEvents();
         // A newer load (or Exit) ran meanwhile: its store must not receive this load's files.
         if (generation != loadGeneration_)
             return;
-        if (!ReadKissFile(state_, state_.InputPath, *this)) {
-            SetStatusText(NativePath(state_.InputPath) + QStringLiteral(" could not be opened"));
+        const ReadResult read = ReadKissFile(state_, state_.InputPath, *this, FileKinds::RegularOnly, &progress);
+        if (read.end == ReadEnd::NotOpened) {
+            SetStatusText(path + QStringLiteral(" could not be opened"));
+            return;
+        }
+        if (read.end == ReadEnd::ReadFailed) {
+            SetStatusText(path + QStringLiteral(" could not be read completely"));
+            return;
+        }
+        if (read.end == ReadEnd::Stopped) {
+            if (generation == loadGeneration_)
+                ShowStoppedLoad();
             return;
         }
     }
+}
+
+void Form1::StopLoad()
+{
+    if (loadsRunning_ > 0)
+        stopWanted_ = true;
+}
+
+void Form1::ShowStoppedLoad()
+{
+    stopWanted_ = false;
+    SelectField(3);
+    RefreshNavigator();
+    SetStatusText(QStringLiteral("Load stopped: %1 records read").arg(state_.RecordCount));
+}
+
+Form1::ChartDeferral::ChartDeferral(Form1& window) : window_(window) { ++window_.loadsRunning_; }
+
+Form1::ChartDeferral::~ChartDeferral()
+{
+    // The chart is drawn once, when the last running load has ended.
+    if (--window_.loadsRunning_ == 0 && window_.chartOutdated_)
+        window_.PlotChart();
 }
 
 QStringList Form1::list3() const
@@ -383,7 +425,17 @@ void Form1::Option1_Click(int index)
         SetValueBoxBackground(index, kSelectedBox);
 
     ShowRecord();
-    MSChart1->PlotFieldHistory(state_, index, Check1->isChecked());
+    PlotChart();
+}
+
+void Form1::PlotChart()
+{
+    if (loadsRunning_ > 0) {
+        chartOutdated_ = true;
+        return;
+    }
+    chartOutdated_ = false;
+    MSChart1->PlotFieldHistory(state_, state_.SelectedField, Check1->isChecked());
 }
 
 void Form1::HScroll1_Change()
@@ -402,7 +454,7 @@ void Form1::HScroll1_Change()
 
 void Form1::SetValueBoxBackground(int field, const QColor& colour) { SetColour(Text1[field], QPalette::Base, colour); }
 
-void Form1::Check1_Click() { MSChart1->PlotFieldHistory(state_, state_.SelectedField, Check1->isChecked()); }
+void Form1::Check1_Click() { PlotChart(); }
 
 // ---------------------------------------------------------------------------
 // Accessors
@@ -497,8 +549,14 @@ void Form1::SetFieldUnit(int field, const std::string& unit)
 
 void Form1::MenuFileExit_Click()
 {
-    ++loadGeneration_;  // a load waiting between two files is not continued
+    ++loadGeneration_;  // a running load stops and is not continued
     QCoreApplication::exit(0);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    ++loadGeneration_;
+    QMainWindow::closeEvent(event);
 }
 
 void Form1::MnuInfo_Click() { ShowInfoWindow(); }

@@ -13,6 +13,7 @@
 #include "output/report_commands.h"
 
 class QButtonGroup;
+class QCloseEvent;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -87,8 +88,12 @@ public:
     void SetFieldCaption(int field, const std::string& caption) override;
     void SetFieldUnit(int field, const std::string& unit) override;
 
+    // Stops a running load (Esc), keeping the records read so far.
+    void StopLoad();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private slots:
     void WriteTLMFile_Click();
@@ -105,6 +110,20 @@ private:
     void ReadSettings(const StartupPlaces& places);
     void SetValueBoxBackground(int field, const QColor& colour);
     void ClearPanel();
+    void PlotChart();
+    void ShowStoppedLoad();
+
+    // While a load runs the chart is not drawn; it is drawn once at its end.
+    class ChartDeferral {
+    public:
+        explicit ChartDeferral(Form1& window);
+        ~ChartDeferral();
+        ChartDeferral(const ChartDeferral&) = delete;
+        ChartDeferral& operator=(const ChartDeferral&) = delete;
+
+    private:
+        Form1& window_;
+    };
     bool HasField(int i) const { return i >= 0 && i < kBeaconFields; }
 
     TelemetryState& state_;
@@ -136,6 +155,9 @@ private:
     std::string packetTitle_;
     int navigatorMaximum_ = 0;          // may lie below the navigator's minimum of 1
     std::uint64_t loadGeneration_ = 0;  // a newer load, or Exit, stops an older one
+    int loadsRunning_ = 0;              // loads under way, a newer one may run inside an older
+    bool stopWanted_ = false;           // Esc asked the running load to stop
+    bool chartOutdated_ = false;        // a plot was asked for while a load ran
     bool busy_ = false;
     bool selectingByProgram_ = false;
     ReportPaths reportPaths_;

@@ -135,9 +135,9 @@ TEST_F(ReadKissFileTest, FileThatCannotBeOpenedChangesNothing)
     };
     for (const auto& c : cases) {
         window.calls.clear();
-        std::error_code error;
-        EXPECT_FALSE(ReadKissFile(state, c.path, window, &error)) << c.name;
-        EXPECT_EQ(error, std::make_error_code(c.why)) << c.name;
+        const ReadResult result = ReadKissFile(state, c.path, window);
+        EXPECT_EQ(result.end, ReadEnd::NotOpened) << c.name;
+        EXPECT_EQ(result.error, std::make_error_code(c.why)) << c.name;
         EXPECT_EQ(window.calls, (std::vector<std::string>{"busy", "normal"})) << c.name;
         EXPECT_EQ(state.RecordCount, before.RecordCount) << c.name;
         EXPECT_EQ(state.FrameHex, before.FrameHex) << c.name;

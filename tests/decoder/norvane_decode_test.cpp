@@ -295,6 +295,31 @@ TEST_F(NorvaneDecodeTest, ArgumentsAndFailures)
     }
 }
 
+TEST_F(NorvaneDecodeTest, ReadErrorEndsTheLoadWithWhatWasReadAndExitsOne)
+{
+    // Reading /proc/self/mem at its start fails with an I/O error; a link to
+    // it sorts after the good file.
+    const std::string good = WritePass();
+    const std::string failing = dir.path("zz-failing.kss");
+    std::filesystem::create_symlink("/proc/self/mem", failing);
+    const std::string third = dir.write("zzz-never-read.kss", Kiss({samples::BeaconFrame(KnownBeacon())}));
+
+    const DecoderRun goodOnly = Decode({good});
+    for (const bool json : {false, true}) {
+        std::vector<std::string> args{good, third, failing};
+        if (json)
+            args.insert(args.begin(), "--json");
+        const DecoderRun run = Decode(args);
+        EXPECT_EQ(run.status, 1) << json;
+        EXPECT_NE(run.err.find("'" + failing + "'"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("Input/output error"), std::string::npos) << run.err;
+        if (!json)
+            EXPECT_EQ(run.out, goodOnly.out);
+        else
+            EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+    }
+}
+
 TEST_F(NorvaneDecodeTest, HelpAndVersion)
 {
     const DecoderRun help = Decode({"--help"});
