@@ -1,13 +1,15 @@
 // The main window at scale: opening a log until panel, navigator and chart
 // are drawn, stepping the navigator and selecting a field, and peak memory.
 //
-//   window_bench [RUNS]          measures logs of 100,000 and 1,000,000 beacons
+//   window_bench [RUNS]          measures logs of 100,000 and 1,000,000 beacons,
+//                                then 1,000,000 beacons in one file against 150
 //
 // Every run is a child process of its own (this program with --child), so
 // that its peak resident memory is its own; the figures are medians. The
 // decoding core alone (--core) reads the same log in alternate runs, so the
 // window's share of a load shows beside it.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 
 #include <QAbstractSlider>
 #include <QApplication>
+#include <QDir>
 #include <QRadioButton>
 #include <QScrollBar>
 
@@ -53,10 +56,20 @@ double Median(std::vector<double> v)
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Chooses the log, or every log in it when it is a folder.
 class OneChoice : public norvane::UserPrompts {
 public:
     explicit OneChoice(QString path) : path_(std::move(path)) {}
-    std::optional<QStringList> ChooseLogFiles(QWidget*) override { return QStringList{path_}; }
+    std::optional<QStringList> ChooseLogFiles(QWidget*) override
+    {
+        const QDir folder(path_);
+        if (!folder.exists())
+            return QStringList{path_};
+        QStringList paths;
+        for (const QString& name : folder.entryList(QDir::Files))
+            paths << folder.filePath(name);
+        return paths;
+    }
     void ShowMessage(QWidget*, const QString&, QMessageBox::Icon) override {}
 
 private:
@@ -210,6 +223,49 @@ int main(int argc, char** argv)
                         Median(s.open), Median(s.cpu), Median(s.step), Median(s.stepCpu), Median(s.select),
                         Median(s.selectCpu), Median(s.peak) / 1024, Median(s.peak) * 1024 / beacons);
         std::remove(log.c_str());
+    }
+
+    // The same beacons in one file and in 150: a load of many files must not
+    // cost much more than one file of the same size.
+    {
+        const int beacons = 1000000, files = 150;
+        const auto bytes = norvane::samples::SamplePass(beacons, 50, 1);
+        const std::string one = std::string(dir) + "/one.kss", many = std::string(dir) + "/many";
+        std::ofstream(one, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        mkdir(many.c_str(), 0700);
+        // Cut at FENDs (every frame starts with one), so that no beacon is split.
+        std::size_t from = 0;
+        for (int i = 0; i < files; ++i) {
+            std::size_t to = i + 1 == files ? bytes.size() : bytes.size() * (i + 1) / files;
+            while (to < bytes.size() && bytes[to] != 0xC0)
+                ++to;
+            char name[32];
+            std::snprintf(name, sizeof name, "/part-%03d.kss", i);
+            std::ofstream(many + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data() + from), static_cast<std::streamsize>(to - from));
+            from = to;
+        }
+        std::vector<double> oneOpen, manyOpen;
+        for (int r = 0; r < runs; ++r) {
+            Run a, b;
+            if (!RunChild(argv[0], "--child", one, a) || !RunChild(argv[0], "--child", many, b) ||
+                a.records != beacons || b.records != beacons) {
+                std::fprintf(stderr, "one against many files: run %d failed\n", r);
+                return 1;
+            }
+            oneOpen.push_back(a.open);
+            manyOpen.push_back(b.open);
+        }
+        std::printf("\nopen of %d beacons, medians of %d runs: 1 file %.1f ms, %d files %.1f ms, ratio %.2f\n", beacons,
+                    runs, Median(oneOpen), files, Median(manyOpen), Median(manyOpen) / Median(oneOpen));
+        std::remove(one.c_str());
+        for (int i = 0; i < files; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/part-%03d.kss", i);
+            std::remove((many + name).c_str());
+        }
+        rmdir(many.c_str());
     }
     rmdir(dir);
     return 0;
