@@ -60,7 +60,7 @@ double Median(std::vector<double> v)
 class OneChoice : public norvane::UserPrompts {
 public:
     explicit OneChoice(QString path) : path_(std::move(path)) {}
-    std::optional<QStringList> ChooseLogFiles(QWidget*) override
+    std::optional<QStringList> ChooseLogFiles(QWidget*, const QString&) override
     {
         const QDir folder(path_);
         if (!folder.exists())

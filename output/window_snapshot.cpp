@@ -57,14 +57,24 @@ QStringList ConverterArguments(const QString& bmpPath)
             QStringLiteral("-D"),      bmpPath};
 }
 
-QString FindConverter()
+QStringList ConverterPlaces(const QString& programDir)
 {
-    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(kConverterName);
-    const QFileInfo info(besideProgram);
-    if (info.isFile() && info.isExecutable())
-        return besideProgram;
+    const QDir dir(programDir);
+    return {dir.filePath(kConverterName),
+            QDir::cleanPath(dir.filePath(QStringLiteral(NORVANE_CONVERTER_DIR_FROM_BIN "/") + kConverterName))};
+}
+
+QString FindConverter(const QString& programDir)
+{
+    for (const QString& place : ConverterPlaces(programDir)) {
+        const QFileInfo info(place);
+        if (info.isFile() && info.isExecutable())
+            return place;
+    }
     return QStandardPaths::findExecutable(kConverterName);
 }
+
+QString FindConverter() { return FindConverter(QCoreApplication::applicationDirPath()); }
 
 WindowSnapshot::WindowSnapshot(Controls controls, std::function<void(const QString&)> setStatus, QObject* parent)
     : QObject(parent), controls_(controls), setStatus_(std::move(setStatus))

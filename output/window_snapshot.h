@@ -17,7 +17,13 @@ namespace norvane {
 // The converter's arguments for one snapshot, the BMP's path last and whole.
 QStringList ConverterArguments(const QString& bmpPath);
 
-// The converter beside the program first, then on PATH; empty when neither.
+// Where an installed or built converter may lie, in the order looked at:
+// beside the program, then in the program's own libexec folder.
+QStringList ConverterPlaces(const QString& programDir);
+
+// The first of ConverterPlaces that is an executable file, then the
+// converter on PATH; empty when there is none.
+QString FindConverter(const QString& programDir);
 QString FindConverter();
 
 // Saves a picture of the window's client area as a BMP and has the converter

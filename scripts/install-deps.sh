@@ -4,14 +4,16 @@
 set -eu
 
 PACKAGES="
-  cmake g++ make pkg-config
-  qt6-base-dev libqcustomplot-dev
+  cmake g++ make pkg-config build-essential
+  qt6-base-dev qt6-svg-dev libqcustomplot-dev
   nlohmann-json3-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   locales
   fonts-dejavu-core fonts-liberation
-  xvfb xauth
+  xvfb xauth xdotool
+  git dpkg-dev debhelper lintian man-db groff-base
+  desktop-file-utils appstream shared-mime-info
 "
 
 missing=""

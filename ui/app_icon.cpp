@@ -5,11 +5,9 @@
 
 namespace norvane {
 
-QImage AppIconImage()
+void PaintAppIcon(QPainter& p)
 {
-    QImage image(64, 64, QImage::Format_RGB32);  // 24-bit colour, no transparency
-    image.fill(QColor(16, 28, 64));
-    QPainter p(&image);
+    p.fillRect(QRectF(0, 0, kAppIconUnits, kAppIconUnits), QColor(16, 28, 64));
     p.setRenderHint(QPainter::Antialiasing);
 
     // Stars.
@@ -48,6 +46,14 @@ QImage AppIconImage()
     p.setPen(QPen(QColor(255, 120, 60), 2, Qt::SolidLine, Qt::RoundCap));
     for (int r = 8; r <= 20; r += 6)
         p.drawArc(QRectF(36 - r, 36 - r, 2 * r, 2 * r), -120 * 16, 60 * 16);
+}
+
+QImage AppIconImage(int size)
+{
+    QImage image(size, size, QImage::Format_RGB32);  // 24-bit colour, no transparency
+    QPainter p(&image);
+    p.scale(size / double(kAppIconUnits), size / double(kAppIconUnits));
+    PaintAppIcon(p);
     p.end();
     return image;
 }

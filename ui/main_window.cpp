@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -27,6 +29,7 @@
 #include "frame_log_model.h"
 #include "history_chart.h"
 #include "load_progress.h"
+#include "log_file_drop.h"
 #include "output/native_path.h"
 #include "output/window_snapshot.h"
 #include "panel_layout.h"
@@ -91,7 +94,10 @@ StartupPlaces StartupPlaces::ForThisProgram()
 }
 
 Form1::Form1(TelemetryState& state, const StartupPlaces& places, QWidget* parent)
-    : QMainWindow(parent), state_(state), prompts_(std::make_unique<DialogPrompts>())
+    : QMainWindow(parent),
+      state_(state),
+      prompts_(std::make_unique<DialogPrompts>()),
+      lastLogFolder_(places.configDir)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Norvane COM Telemetry Beacon Decoder (Tamrel) "));
@@ -109,6 +115,9 @@ Form1::Form1(TelemetryState& state, const StartupPlaces& places, QWidget* parent
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &Form1::StopLoad);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     StartUp(places);
+
+    // Queued: the load runs after the drag has ended, not inside the file manager's drop.
+    connect(new LogFileDrop(this), &LogFileDrop::logFilesDropped, this, &Form1::OpenLogFiles, Qt::QueuedConnection);
 }
 
 Form1::~Form1()
@@ -296,7 +305,7 @@ void Form1::MenuFileOpen_Click()
         box->clear();
     state_.RecordCount = 0;
 
-    if (const std::optional<QStringList> chosen = prompts_->ChooseLogFiles(this)) {
+    if (const std::optional<QStringList> chosen = ChooseLogFiles()) {
         if (!ChoiceFits(*chosen)) {
             prompts_->ShowMessage(this, QStringLiteral("Es wurden zu viele Dateien ausgewählt!"),
                                   QMessageBox::NoIcon);
@@ -307,6 +316,7 @@ void Form1::MenuFileOpen_Click()
             paths.push_back(NativeBytes(path));
         SortChoice(paths);
         choice_ = std::move(paths);
+        lastLogFolder_.rememberLogFile(NativePath(choice_.back()));
         List3->clear();
         for (const std::string& path : choice_)
             List3->addItem(NativePath(path));
@@ -367,6 +377,21 @@ Form1::ChartDeferral::~ChartDeferral()
     // The chart is drawn once, when the last running load has ended.
     if (--window_.loadsRunning_ == 0 && window_.chartOutdated_)
         window_.PlotChart();
+}
+
+void Form1::OpenLogFiles(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    outsideChoice_ = paths;
+    MenuFileOpen_Click();
+}
+
+std::optional<QStringList> Form1::ChooseLogFiles()
+{
+    if (outsideChoice_)
+        return std::exchange(outsideChoice_, std::nullopt);
+    return prompts_->ChooseLogFiles(this, lastLogFolder_.folder());
 }
 
 QStringList Form1::list3() const

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "decoder/telemetry_state.h"
 #include "decoder/window_ops.h"
 #include "output/report_commands.h"
+#include "ui/last_log_folder.h"
 
 class QButtonGroup;
 class QCloseEvent;
@@ -55,6 +57,9 @@ public:
 
     // The open command ("Open Kissfile").
     void MenuFileOpen_Click();
+    // The open command with files chosen outside the dialog (the command
+    // line, a drop); an empty list opens nothing.
+    void OpenLogFiles(const QStringList& paths);
     // The field panel and the navigator.
     void ShowRecord();
     void Option1_Click(int index);
@@ -108,6 +113,7 @@ private:
     void BuildMenu();
     void StartUp(const StartupPlaces& places);
     void ReadSettings(const StartupPlaces& places);
+    std::optional<QStringList> ChooseLogFiles();
     void SetValueBoxBackground(int field, const QColor& colour);
     void ClearPanel();
     void PlotChart();
@@ -128,6 +134,8 @@ private:
 
     TelemetryState& state_;
     std::unique_ptr<UserPrompts> prompts_;
+    std::optional<QStringList> outsideChoice_;  // taken by the next open command instead of the dialog
+    LastLogFolder lastLogFolder_;
 
     QWidget* client_ = nullptr;
     QGroupBox* Frame2 = nullptr;

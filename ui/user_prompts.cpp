@@ -6,11 +6,11 @@
 
 namespace norvane {
 
-std::optional<QStringList> DialogPrompts::ChooseLogFiles(QWidget* parent)
+std::optional<QStringList> DialogPrompts::ChooseLogFiles(QWidget* parent, const QString& startFolder)
 {
     // "*" rather than "*.*": names here need not hold a dot.
     const QString filter = QStringLiteral("Log Files (*.kss);;Text Files (*.txt);;All Files (*)");
-    const QStringList paths = QFileDialog::getOpenFileNames(parent, QString(), QString(), filter);
+    const QStringList paths = QFileDialog::getOpenFileNames(parent, QString(), startFolder, filter);
     if (paths.isEmpty())
         return std::nullopt;
     QStringList native;

@@ -16,7 +16,8 @@ public:
     virtual ~UserPrompts() = default;
 
     // Full paths of the chosen log files; no value when the user cancelled.
-    virtual std::optional<QStringList> ChooseLogFiles(QWidget* parent) = 0;
+    // The dialog starts in `startFolder`, or where it likes when that is empty.
+    virtual std::optional<QStringList> ChooseLogFiles(QWidget* parent, const QString& startFolder) = 0;
     // A message box with an OK button, titled with the program's title.
     virtual void ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon) = 0;
 };
@@ -24,7 +25,7 @@ public:
 // The real dialogs: QFileDialog and QMessageBox.
 class DialogPrompts : public UserPrompts {
 public:
-    std::optional<QStringList> ChooseLogFiles(QWidget* parent) override;
+    std::optional<QStringList> ChooseLogFiles(QWidget* parent, const QString& startFolder) override;
     void ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon) override;
 };
 

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -211,6 +212,51 @@ TEST(FindConverter, LooksBesideTheProgramBeforePath)
     const QString found = FindConverter();
     qputenv("PATH", savedPath);
     EXPECT_EQ(found, beside);
+}
+
+TEST(FindConverter, TriesBesideTheProgramThenItsLibexecFolderThenPath)
+{
+    // An installed layout: the program in bin/, its converter kept off PATH.
+    struct Case {
+        const char* name;
+        bool beside, libexec, libexecRunnable, onPath;
+        const char* found;  // the place FindConverter names, or "" for none
+    };
+    const Case cases[] = {
+        {"beside the program wins over the others", true, true, true, true, "beside"},
+        {"the libexec folder comes before PATH", false, true, true, true, "libexec"},
+        {"the libexec folder alone", false, true, true, false, "libexec"},
+        {"a libexec file that cannot run is passed over", false, true, false, true, "path"},
+        {"PATH last", false, false, false, true, "path"},
+        {"none at all", false, false, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        const QDir dir(root.path());
+        ASSERT_TRUE(dir.mkpath("bin") && dir.mkpath("libexec/norvane-decoder") && dir.mkpath("path"));
+        const auto place = [&](const QString& folder, bool runnable) {
+            const QString converter = dir.filePath(folder + "/nconvert");
+            QFile::rename(WriteStandIn(dir.filePath(folder), false, 0), converter);
+            if (!runnable)
+                QFile::setPermissions(converter, QFile::ReadOwner | QFile::WriteOwner);
+        };
+        if (c.beside)
+            place("bin", true);
+        if (c.libexec)
+            place("libexec/norvane-decoder", c.libexecRunnable);
+        if (c.onPath)
+            place("path", true);
+        const QMap<QString, QString> expected{{"beside", dir.filePath("bin/nconvert")},
+                                              {"libexec", dir.filePath("libexec/norvane-decoder/nconvert")},
+                                              {"path", dir.filePath("path/nconvert")},
+                                              {"", QString()}};
+
+        const QByteArray savedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.filePath("path")));
+        const QString found = FindConverter(dir.filePath("bin"));
+        qputenv("PATH", savedPath);
+        EXPECT_EQ(found, expected.value(c.found)) << c.name;
+    }
 }
 
 TEST(WindowSnapshot, EndsAsAPngWithTheRealConverter)

@@ -30,9 +30,11 @@ public:
     std::deque<std::optional<QStringList>> answers;  // no value: the user cancels
     std::vector<Message> messages;
     std::function<void()> whileChoosing;             // runs inside the dialog, before it answers
+    QStringList startFolders;                        // where each dialog was asked to start
 
-    std::optional<QStringList> ChooseLogFiles(QWidget*) override
+    std::optional<QStringList> ChooseLogFiles(QWidget*, const QString& startFolder) override
     {
+        startFolders << startFolder;
         if (whileChoosing)
             whileChoosing();
         if (answers.empty() || !answers.front()) {
