@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <QDir>
+#include <QFont>
 #include <QPainter>
 #include <QSvgGenerator>
 
@@ -25,6 +26,9 @@ bool WriteSvg(const QString& path, const QString& name)
     QPainter p;
     if (!p.begin(&svg))
         return false;
+    // The generator writes the painter's font into every group; with no
+    // application running, the default font has no size, an invalid value.
+    p.setFont(QFont(QStringLiteral("sans-serif"), 10));
     norvane::PaintAppIcon(p);
     return p.end();
 }

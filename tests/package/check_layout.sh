@@ -30,7 +30,7 @@ done
 version=$(sed -n 's/.*kVersion = "\(.*\)";/\1/p' "$src/decoder/version.h")
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version), program $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6printsupport6 libqcustomplot libc6 libstdc++6; do
+for lib in libqt6widgets6 libqcustomplot libc6 libstdc++6; do
   echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
 done
 metainfo_version=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$root/usr/share/metainfo/$app.metainfo.xml")

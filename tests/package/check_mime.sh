@@ -9,7 +9,7 @@ sample=$3
 data=$work/mime-data
 rm -rf "$data" && mkdir -p "$data"
 cp -r "$work/root/usr/share/mime" "$data/mime"
-update-mime-database "$data/mime"
+XDG_DATA_DIRS="$data:/usr/share" update-mime-database "$data/mime"
 
 files=$work/mime-files
 rm -rf "$files" && mkdir -p "$files"

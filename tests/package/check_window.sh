@@ -22,7 +22,7 @@ if [ -z "${CHECK_WINDOW_UNDER_X:-}" ]; then
     echo "FAILED: the installed window ended with status $status instead of running"
     exit 1
   fi
-  "$installed" --version | grep -q "^norvane-decoder " || { echo "FAILED: --version"; exit 1; }
+  QT_QPA_PLATFORM=offscreen "$installed" --version | grep -q "^norvane-decoder 0" || { echo "FAILED: --version"; exit 1; }
   unset QT_QPA_PLATFORM
   CHECK_WINDOW_UNDER_X=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
 fi
