@@ -19,6 +19,8 @@ constexpr int kToEnd = 1 << 30;
 RecordKeys::RecordKeys(QWidget* window, QScrollBar* navigator)
     : QObject(window), window_(window), navigator_(navigator)
 {
+    // A keyboard user reaches the navigator with Tab like any control.
+    navigator_->setFocusPolicy(Qt::StrongFocus);
     // The application sees a key before the focused control does, so a
     // value box or selector cannot take these keys for its own.
     qApp->installEventFilter(this);
@@ -52,8 +54,13 @@ bool RecordKeys::eventFilter(QObject* watched, QEvent* event)
     if (widget->window() != window_)
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    const std::optional<int> target =
+    std::optional<int> target =
         Step(key->key(), key->modifiers(), navigator_->value(), navigator_->minimum(), navigator_->maximum());
+    // A horizontal scroll bar of this toolkit leaves Left and Right unused;
+    // on the navigator they step one record, as its arrows do.
+    if (!target && watched == navigator_ && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
+        target = Step(key->key(), Qt::ControlModifier, navigator_->value(), navigator_->minimum(),
+                      navigator_->maximum());
     if (!target)
         return false;
     navigator_->setValue(*target);
