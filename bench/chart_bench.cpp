@@ -96,25 +96,28 @@ void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton bu
 }
 
 // A chart plotted from `rows` records, shown, with half of its rows in view.
+// Charts and windows live until the program ends, past the application.
 norvane::HistoryChart& ZoomedChart(int rows, bool bars, norvane::ChartExplorer*& explorer)
 {
-    static std::map<std::pair<int, bool>, std::unique_ptr<norvane::HistoryChart>> charts;
-    static std::map<std::pair<int, bool>, std::unique_ptr<norvane::ChartExplorer>> explorers;
-    auto& chart = charts[{rows, bars}];
-    auto& own = explorers[{rows, bars}];
-    if (!chart) {
-        chart = std::make_unique<norvane::HistoryChart>();
-        own = std::make_unique<norvane::ChartExplorer>(*chart, Store(rows));
-        chart->resize(kChartWidth, kChartHeight);
-        chart->show();
-        chart->PlotFieldHistory(Store(rows), 6, bars);
-        own->setShownRecord(rows / 3);
+    struct Explored {
+        norvane::HistoryChart* chart;
+        norvane::ChartExplorer* explorer;
+    };
+    static std::map<std::pair<int, bool>, Explored> charts;
+    Explored& explored = charts[{rows, bars}];
+    if (!explored.chart) {
+        explored.chart = new norvane::HistoryChart;
+        explored.explorer = new norvane::ChartExplorer(*explored.chart, Store(rows), explored.chart);
+        explored.chart->resize(kChartWidth, kChartHeight);
+        explored.chart->show();
+        explored.chart->PlotFieldHistory(Store(rows), 6, bars);
+        explored.explorer->setShownRecord(rows / 3);
     }
-    own->showAllRows();
-    own->zoom(rows / 2.0, 0.5);
+    explored.explorer->showAllRows();
+    explored.explorer->zoom(rows / 2.0, 0.5);
     QCoreApplication::processEvents();
-    explorer = own.get();
-    return *chart;
+    explorer = explored.explorer;
+    return *explored.chart;
 }
 
 // One notch of the wheel, in and out in turn, until the chart is on screen.
@@ -176,12 +179,12 @@ void BM_ReadoutMove(benchmark::State& bench)
 void BM_ClickToRecord(benchmark::State& bench)
 {
     const int rows = static_cast<int>(bench.range(0));
-    static std::map<int, std::unique_ptr<norvane::Form1>> windows;
+    static std::map<int, norvane::Form1*> windows;
     static QTemporaryDir folder;
     auto& window = windows[rows];
     if (!window) {
         auto& state = Store(rows);
-        window = std::make_unique<norvane::Form1>(
+        window = new norvane::Form1(
             state, norvane::StartupPlaces{folder.path(), folder.path(), folder.path()});
         state.RecordCount = rows;  // the start-up step emptied the store
         window->show();
