@@ -1,14 +1,22 @@
-// Build plus draw of the field history chart at the size it has in the window.
+// Build plus draw of the field history chart at the size it has in the window,
+// and the steps of exploring it: zoom, pan, readout, click to record.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 
 #include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include "decoder/telemetry_state.h"
+#include "ui/chart_explorer.h"
 #include "ui/history_chart.h"
+#include "ui/main_window.h"
 
 namespace {
 
@@ -17,7 +25,7 @@ constexpr int kChartHeight = 249;
 
 // A store of `rows` records whose fields 3 and 6 wander like real telemetry,
 // each stamped with a running time of day.
-const norvane::TelemetryState& Store(int rows)
+norvane::TelemetryState& Store(int rows)
 {
     static std::map<int, std::unique_ptr<norvane::TelemetryState>> stores;
     auto& store = stores[rows];
@@ -69,6 +77,159 @@ void BM_PlotFieldHistory(benchmark::State& bench)
 BENCHMARK(BM_PlotFieldHistory)
     ->ArgsProduct({{500, 1000, 100000, 1000000}, {1, 0}})
     ->ArgNames({"rows", "bars"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+
+// Exploring the chart: each step until it is on the screen again.
+QPoint RowPixel(const QCustomPlot& chart, double row)
+{
+    return {static_cast<int>(std::lround(chart.xAxis->coordToPixel(row))), chart.axisRect()->center().y()};
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// A chart plotted from `rows` records, shown, with half of its rows in view.
+// Charts and windows live until the program ends, past the application.
+norvane::HistoryChart& ZoomedChart(int rows, bool bars, norvane::ChartExplorer*& explorer)
+{
+    struct Explored {
+        norvane::HistoryChart* chart;
+        norvane::ChartExplorer* explorer;
+    };
+    static std::map<std::pair<int, bool>, Explored> charts;
+    Explored& explored = charts[{rows, bars}];
+    if (!explored.chart) {
+        explored.chart = new norvane::HistoryChart;
+        explored.explorer = new norvane::ChartExplorer(*explored.chart, Store(rows), explored.chart);
+        explored.chart->resize(kChartWidth, kChartHeight);
+        explored.chart->show();
+        explored.chart->PlotFieldHistory(Store(rows), 6, bars);
+        explored.explorer->setShownRecord(rows / 3);
+    }
+    explored.explorer->showAllRows();
+    explored.explorer->zoom(rows / 2.0, 0.5);
+    QCoreApplication::processEvents();
+    explorer = explored.explorer;
+    return *explored.chart;
+}
+
+// One notch of the wheel, in and out in turn, until the chart is on screen.
+void BM_ZoomStep(benchmark::State& bench)
+{
+    const int rows = static_cast<int>(bench.range(0));
+    norvane::ChartExplorer* explorer = nullptr;
+    auto& chart = ZoomedChart(rows, bench.range(1) != 0, explorer);
+    const QPoint pointer = RowPixel(chart, rows * 0.6);
+    int notches = 1;
+    for (auto _ : bench) {
+        QWheelEvent wheel(pointer, chart.mapToGlobal(pointer), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&chart, &wheel);
+        QCoreApplication::processEvents();
+        notches = -notches;
+    }
+    bench.SetLabel(bench.range(1) != 0 ? "bars" : "line");
+}
+
+// One step of a drag, 20 pixels one way and back.
+void BM_PanStep(benchmark::State& bench)
+{
+    const int rows = static_cast<int>(bench.range(0));
+    norvane::ChartExplorer* explorer = nullptr;
+    auto& chart = ZoomedChart(rows, bench.range(1) != 0, explorer);
+    const QPoint from = chart.axisRect()->center();
+    SendMouse(&chart, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    int step = 0;
+    for (auto _ : bench) {
+        step = step == 0 ? 20 : 0;
+        SendMouse(&chart, QEvent::MouseMove, from + QPoint(step, 0), Qt::NoButton, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    SendMouse(&chart, QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton);
+    bench.SetLabel(bench.range(1) != 0 ? "bars" : "line");
+}
+
+// The pointer moves between two rows over the plot; the readout follows.
+void BM_ReadoutMove(benchmark::State& bench)
+{
+    const int rows = static_cast<int>(bench.range(0));
+    norvane::ChartExplorer* explorer = nullptr;
+    auto& chart = ZoomedChart(rows, true, explorer);
+    const QPoint a = RowPixel(chart, rows * 0.45);
+    const QPoint b = RowPixel(chart, rows * 0.55);
+    bool atA = false;
+    for (auto _ : bench) {
+        atA = !atA;
+        SendMouse(&chart, QEvent::MouseMove, atA ? a : b, Qt::NoButton, Qt::NoButton);
+        QCoreApplication::processEvents();
+    }
+    if (explorer->readout()->text().isEmpty())
+        bench.SkipWithError("no readout");
+}
+
+// A click on a row of the chart in the window until the panel shows its
+// record and the marker stands on it.
+void BM_ClickToRecord(benchmark::State& bench)
+{
+    const int rows = static_cast<int>(bench.range(0));
+    static std::map<int, norvane::Form1*> windows;
+    static QTemporaryDir folder;
+    auto& window = windows[rows];
+    if (!window) {
+        auto& state = Store(rows);
+        window = new norvane::Form1(
+            state, norvane::StartupPlaces{folder.path(), folder.path(), folder.path()});
+        state.RecordCount = rows;  // the start-up step emptied the store
+        window->show();
+        window->SelectField(3);
+        window->RefreshNavigator();
+        QCoreApplication::processEvents();
+    }
+    auto* chart = window->findChild<norvane::HistoryChart*>("MSChart1");
+    const QPoint a = RowPixel(*chart, rows * 0.3);
+    const QPoint b = RowPixel(*chart, rows * 0.7);
+    bool atA = false;
+    for (auto _ : bench) {
+        atA = !atA;
+        SendMouse(chart, QEvent::MouseButtonPress, atA ? a : b, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(chart, QEvent::MouseButtonRelease, atA ? a : b, Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::processEvents();
+    }
+}
+
+BENCHMARK(BM_ZoomStep)
+    ->ArgsProduct({{1000, 1000000}, {1, 0}})
+    ->ArgNames({"rows", "bars"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PanStep)
+    ->ArgsProduct({{1000, 1000000}, {1, 0}})
+    ->ArgNames({"rows", "bars"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadoutMove)
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->ArgName("rows")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ClickToRecord)
+    ->Arg(1000)
+    ->Arg(1000000)
+    ->ArgName("rows")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(7)

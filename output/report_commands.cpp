@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 
+#include "output/atomic_save.h"
 #include "output/csv_format.h"
 #include "output/native_path.h"
 #include "output/output_paths.h"
@@ -14,29 +14,7 @@ namespace {
 
 const QString kNoInputFile = QStringLiteral("no input file");
 
-QString WrittenStatus(const QString& path, bool written)
-{
-    return path + (written ? QStringLiteral(" has been written") : QStringLiteral(" could not be written"));
-}
-
-// Runs `write` on a temporary file beside `path` and puts it in place only
-// when every byte got there.
-template <typename Write>
-bool SaveAtomically(const QString& path, Write&& write)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // commit() overlooks a buffered tail that could not be written (a full
-    // disk) and would put a cut-off file in place, so flush and check first.
-    if (!write(file) || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
-bool WriteAll(QSaveFile& file, const std::string& bytes)
+bool WriteAll(QIODevice& file, const std::string& bytes)
 {
     return file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
 }
@@ -49,7 +27,7 @@ QString WriteTLMFile(const TelemetryState& state, const ShownFields& shown, Repo
         return kNoInputFile;
     paths.TlmPath = NativePath(ReportPath(state.InputPath, ".tlm"));
     const std::string report = TlmReport(state, shown);
-    const bool written = SaveAtomically(paths.TlmPath, [&](QSaveFile& file) { return WriteAll(file, report); });
+    const bool written = SaveAtomically(paths.TlmPath, [&](QIODevice& file) { return WriteAll(file, report); });
     return WrittenStatus(paths.TlmPath, written);
 }
 
@@ -58,7 +36,7 @@ QString WriteCSVFile(const TelemetryState& state, char decimalSeparator, ReportP
     if (state.InputPath.empty())
         return kNoInputFile;
     paths.CsvPath = NativePath(ReportPath(state.InputPath, ".csv"));
-    const bool written = SaveAtomically(paths.CsvPath, [&](QSaveFile& file) {
+    const bool written = SaveAtomically(paths.CsvPath, [&](QIODevice& file) {
         bool ok = true;
         WriteCsv(state, decimalSeparator, [&](const std::string& line) { ok = ok && WriteAll(file, line); });
         return ok;

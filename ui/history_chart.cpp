@@ -38,8 +38,8 @@ private:
     QLocale userLocale_;
 };
 
-// Shows [low, high] with a little room at both ends; bars keep zero inside
-// and stand on the edge of the plot when all of them point one way.
+}  // namespace
+
 QCPRange ValueRange(double low, double high, bool bars)
 {
     if (bars) {
@@ -56,8 +56,6 @@ QCPRange ValueRange(double low, double high, bool bars)
     const double pad = (high - low) * 0.05;
     return QCPRange(bars && low == 0.0 ? 0.0 : low - pad, bars && high == 0.0 ? 0.0 : high + pad);
 }
-
-}  // namespace
 
 int RowsPerLabel(int rows)
 {
@@ -183,6 +181,7 @@ void HistoryChart::PlotFieldHistory(const TelemetryState& state, int field, bool
 
     xAxis->setRange(0.5, std::max(rows, 1) + 0.5);
     yAxis->setRange(rows > 0 ? ValueRange(low, high, bars) : QCPRange(0.0, 1.0));
+    emit plotted(field, rows, bars);
     replot();
 }
 

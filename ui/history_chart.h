@@ -22,6 +22,10 @@ int RowsPerLabel(int rows);
 // time of day; fewer or none when the text is shorter.
 QString RowLabel(std::string_view rxTime);
 
+// The value axis for values low..high: a little room at both ends; bars keep
+// zero inside and stand on the edge of the plot when all point one way.
+QCPRange ValueRange(double low, double high, bool bars);
+
 // The chart of one field over all records of the store (MSChart1).
 class HistoryChart : public QCustomPlot {
     Q_OBJECT
@@ -39,6 +43,11 @@ public:
     QCPGraph* lineSeries() const { return graph_; }
     // Tick marks and labels of the row axis: one entry per labelled row.
     const QMap<double, QString>& rowTicks() const { return rowTicker_->ticks(); }
+
+signals:
+    // A new plot is laid out and about to be drawn: a view of part of the
+    // rows can be put in place before the one redraw.
+    void plotted(int field, int rows, bool bars);
 
 private:
     QCPBars* bars_;

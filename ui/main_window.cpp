@@ -22,7 +22,9 @@
 #include <QStandardPaths>
 
 #include "about_window.h"
+#include "accessible_names.h"
 #include "app_icon.h"
+#include "chart_explorer.h"
 #include "decoder/field_table.h"
 #include "decoder/file_order.h"
 #include "decoder/kiss_reader.h"
@@ -34,6 +36,7 @@
 #include "output/window_snapshot.h"
 #include "panel_layout.h"
 #include "panel_text.h"
+#include "record_keys.h"
 #include "settings_file.h"
 #include "user_prompts.h"
 #include "window_style.h"
@@ -203,6 +206,16 @@ void Form1::BuildControls()
     HScroll1->setPageStep(1);
     HScroll1->setTracking(false);  // a dragged thumb shows its record on release
     connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::HScroll1_Change);
+
+    // Exploring the chart and stepping from the keyboard both move the navigator.
+    chartExplorer_ = new ChartExplorer(*MSChart1, state_, this);
+    chartExplorer_->setStatusSink([this](const QString& text) { SetStatusText(text); });
+    connect(chartExplorer_, &ChartExplorer::recordClicked, HScroll1, &QScrollBar::setValue);
+    connect(HScroll1, &QScrollBar::valueChanged, chartExplorer_, &ChartExplorer::setShownRecord);
+    chartExplorer_->setShownRecord(HScroll1->value());
+    new RecordKeys(this, HScroll1);
+    NameForScreenReaders({Text2, HScroll1, Check1, Command1, Text4, MSChart1});
+    ExposeTopLevelWidgetsAsWindows();
 
     // Never seen: they lie beyond the fixed client area and stay hidden.
     List3 = new QListWidget(client_);
@@ -435,8 +448,10 @@ void Form1::ShowRecord()
 void Form1::Option1_Click(int index)
 {
     state_.SelectedField = index;
-    if (HasField(index))
+    if (HasField(index)) {
         Frame1->setTitle(ChartTitle(fieldCaption(index), fieldUnit(index)));
+        MSChart1->setAccessibleName(ChartName(Frame1->title()));
+    }
 
     selectors_->setExclusive(false);  // an exclusive group would keep its checked button on
     for (int i = 0; i < kBeaconFields; ++i) {
@@ -559,14 +574,18 @@ void Form1::ShowInformation(const std::string& text)
 
 void Form1::SetFieldCaption(int field, const std::string& caption)
 {
-    if (HasField(field))
-        Option1[field]->setText(Latin1(caption));
+    if (!HasField(field))
+        return;
+    Option1[field]->setText(Latin1(caption));
+    Text1[field]->setAccessibleName(ValueBoxName(fieldCaption(field), fieldUnit(field)));
 }
 
 void Form1::SetFieldUnit(int field, const std::string& unit)
 {
-    if (HasField(field) && Label2[field])
-        Label2[field]->setText(Latin1(unit));
+    if (!HasField(field) || !Label2[field])
+        return;
+    Label2[field]->setText(Latin1(unit));
+    Text1[field]->setAccessibleName(ValueBoxName(fieldCaption(field), fieldUnit(field)));
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,7 @@ class QScrollBar;
 
 namespace norvane {
 
+class ChartExplorer;
 class FrameLogModel;
 class HistoryChart;
 class UserPrompts;
@@ -81,6 +82,7 @@ public:
     // The output commands' own state: the last report paths and the snapshot.
     const ReportPaths& reportPaths() const { return reportPaths_; }
     WindowSnapshot& windowSnapshot();
+    ChartExplorer& chartExplorer() { return *chartExplorer_; }
 
     // What the decoding core asks of the window.
     void SetBusyPointer() override;
@@ -149,6 +151,7 @@ private:
     QLabel* Label5 = nullptr;
     QLabel* Label3 = nullptr;
     HistoryChart* MSChart1 = nullptr;
+    ChartExplorer* chartExplorer_ = nullptr;
     QCheckBox* Check1 = nullptr;
     QPushButton* Command1 = nullptr;
     QLineEdit* Text4 = nullptr;
