@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "beacon_copies.h"
+
 namespace norvane {
 namespace {
 
@@ -144,6 +146,11 @@ void DecodeComBeacon(TelemetryState& state, WindowOps& window)
 
     for (int i = 0; i < kBeaconFields; ++i)
         record.Values[static_cast<std::size_t>(i)] = SlotValue(state, kBeaconLayout[static_cast<std::size_t>(i)]);
+
+    // An entry may be reused from an earlier load: its text is always set.
+    record.AuxText = state.ObserverText;
+    if (state.CountEachBeaconOnce)
+        KeepFirstCopyOnly(state);
 }
 
 }  // namespace norvane

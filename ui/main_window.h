@@ -11,6 +11,7 @@
 #include "decoder/telemetry_state.h"
 #include "decoder/window_ops.h"
 #include "output/report_commands.h"
+#include "remembered_options.h"
 
 class QButtonGroup;
 class QCloseEvent;
@@ -20,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QListWidget;
+class QAction;
 class QPushButton;
 class QRadioButton;
 class QResizeEvent;
@@ -101,6 +103,7 @@ private slots:
     void Command1_Click();
     void MnuInfo_Click();
     void MenuFileExit_Click();
+    void MenuFileCountOnce_Click();
     void Check1_Click();
 
 private:
@@ -108,6 +111,8 @@ private:
     void BuildMenu();
     void StartUp(const StartupPlaces& places);
     void ReadSettings(const StartupPlaces& places);
+    // Keeps the notes on passed-over lines of one load in the status line.
+    void ShowSkippedInput(std::uint64_t generation, const std::string& note);
     void SetValueBoxBackground(int field, const QColor& colour);
     void ClearPanel();
     void PlotChart();
@@ -149,6 +154,7 @@ private:
     QListWidget* List3 = nullptr;
     QListView* List4 = nullptr;
     QWidget* Picture2 = nullptr;
+    QAction* MenuFileCountOnce = nullptr;
     FrameLogModel* frameLog_ = nullptr;
 
     std::vector<std::string> choice_;   // List3's entries as native paths
@@ -161,6 +167,9 @@ private:
     bool busy_ = false;
     bool selectingByProgram_ = false;
     ReportPaths reportPaths_;
+    RememberedOptions remembered_;
+    QStringList skippedNotes_;
+    std::uint64_t skippedGeneration_ = 0;
     WindowSnapshot* snapshot_ = nullptr;
 };
 
