@@ -14,14 +14,20 @@ std::uint64_t Mix(std::uint64_t h, std::uint64_t word)
     return h * 0xFF51AFD7ED558CCDull;
 }
 
+// Four lanes of three words each, so that the multiplications do not wait for
+// one another.
 std::uint64_t HashOf(const FieldValues& values)
 {
-    std::uint64_t h = 0;
-    for (const double v : values) {
-        std::uint64_t word;
-        std::memcpy(&word, &v, sizeof word);
-        h = Mix(h, word);
+    static_assert(FieldValues::size() % 4 == 0);
+    std::uint64_t lanes[4] = {1, 2, 3, 4};
+    for (std::size_t i = 0; i < FieldValues::size(); i += 4) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            std::uint64_t word;
+            std::memcpy(&word, values.data() + i + k, sizeof word);
+            lanes[k] = Mix(lanes[k], word);
+        }
     }
+    const std::uint64_t h = Mix(Mix(lanes[0], lanes[1]), Mix(lanes[2], lanes[3]));
     return h ^ (h >> 29);
 }
 
