@@ -50,7 +50,11 @@ std::optional<std::int64_t> ParseTimestamp(std::string_view text)
         if (hours > 23 || minutes > 59)
             return std::nullopt;
         const std::int64_t offset = hours * 3600 + minutes * 60;
-        return rest[0] == '+' ? *seconds - offset : *seconds + offset;
+        const std::int64_t utc = rest[0] == '+' ? *seconds - offset : *seconds + offset;
+        // A receive time is shown with a four-digit year.
+        if (utc < kFirstStampSeconds || utc > kLastStampSeconds)
+            return std::nullopt;
+        return utc;
     }
     return std::nullopt;
 }

@@ -101,6 +101,8 @@ TEST_F(NetworkAnswer, MalformedItemsAreSkippedWholeAndCounted)
         {"no timestamp", noTime},
         {"31 April", Item("2021-04-31T10:00:00Z", 9, "X")},
         {"unknown zone", Item("2021-01-05T22:28:09 CET", 9, "X")},
+        {"before the year 0000 in UTC", Item("0000-01-01T00:30:00+01:00", 9, "X")},
+        {"after the year 9999 in UTC", Item("9999-12-31T23:30:00-01:00", 9, "X")},
         {"a text, not an object", "2021-01-05T22:28:09Z|00"},
         {"null", nullptr},
     };
