@@ -8,27 +8,32 @@
 namespace norvane {
 namespace {
 
+// The information field: FrameBytes 17..57.
+constexpr std::size_t kInformationFirst = 17;
+constexpr std::size_t kInformationBytes = 41;
+
 std::uint64_t Mix(std::uint64_t h, std::uint64_t word)
 {
     h ^= word + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
     return h * 0xFF51AFD7ED558CCDull;
 }
 
-// Four lanes of three words each, so that the multiplications do not wait for
-// one another.
-std::uint64_t HashOf(const FieldValues& values)
+// The 41 bytes packed into six words, hashed in two lanes of three so that
+// the multiplications do not wait for one another.
+std::uint32_t InformationHash(const double* frameBytes)
 {
-    static_assert(FieldValues::size() % 4 == 0);
-    std::uint64_t lanes[4] = {1, 2, 3, 4};
-    for (std::size_t i = 0; i < FieldValues::size(); i += 4) {
-        for (std::size_t k = 0; k < 4; ++k) {
-            std::uint64_t word;
-            std::memcpy(&word, values.data() + i + k, sizeof word);
-            lanes[k] = Mix(lanes[k], word);
-        }
+    std::uint8_t bytes[48] = {};
+    for (std::size_t i = 0; i < kInformationBytes; ++i)
+        bytes[i] = static_cast<std::uint8_t>(frameBytes[kInformationFirst + i]);
+    std::uint64_t words[6];
+    std::memcpy(words, bytes, sizeof words);
+    std::uint64_t a = 1, b = 2;
+    for (std::size_t i = 0; i < 6; i += 2) {
+        a = Mix(a, words[i]);
+        b = Mix(b, words[i + 1]);
     }
-    const std::uint64_t h = Mix(Mix(lanes[0], lanes[1]), Mix(lanes[2], lanes[3]));
-    return h ^ (h >> 29);
+    const std::uint64_t h = Mix(a, b);
+    return static_cast<std::uint32_t>(h ^ (h >> 29));
 }
 
 bool SameFields(const FieldValues& a, const FieldValues& b)
@@ -103,7 +108,17 @@ std::size_t BeaconCopies::Probe(const TelemetryState& state, const FieldValues& 
     return i;
 }
 
-std::int32_t BeaconCopies::Admit(const TelemetryState& state, std::string_view station)
+std::uint32_t BeaconCopies::Prepare(const double* frameBytes) const
+{
+    const std::uint32_t hash = InformationHash(frameBytes);
+    // The slot is far from anything used lately in a large load: it is fetched
+    // while the beacon's fields are decoded, not when Admit needs it.
+    if (!slots_.empty())
+        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    return hash;
+}
+
+std::int32_t BeaconCopies::Admit(const TelemetryState& state, std::string_view station, std::uint32_t hash)
 {
     const std::int32_t number = state.RecordCount;
     const auto before = static_cast<std::size_t>(number - 1);
@@ -115,7 +130,6 @@ std::int32_t BeaconCopies::Admit(const TelemetryState& state, std::string_view s
         kept_.emplace_back() = Kept{kNone, kNone};
 
     const FieldValues& values = state.record(number).Values;
-    const auto hash = static_cast<std::uint32_t>(HashOf(values));
     const std::size_t slot = Probe(state, values, hash);
     const std::uint32_t id = StationId(station);
     if (slots_[slot].number == 0) {
@@ -128,6 +142,16 @@ std::int32_t BeaconCopies::Admit(const TelemetryState& state, std::string_view s
     copies_.emplace_back() = Copy{id, first.lastCopy};
     first.lastCopy = static_cast<std::uint32_t>(copies_.size() - 1);
     return static_cast<std::int32_t>(slots_[slot].number);
+}
+
+std::size_t BeaconCopies::FurtherCopies(std::int32_t number) const
+{
+    if (number < 1 || static_cast<std::size_t>(number) > kept_.size())
+        return 0;
+    std::size_t count = 0;
+    for (std::uint32_t c = kept_[static_cast<std::size_t>(number - 1)].lastCopy; c != kNone; c = copies_[c].previous)
+        ++count;
+    return count;
 }
 
 std::vector<std::string> BeaconCopies::HeardBy(std::int32_t number) const
@@ -144,15 +168,17 @@ std::vector<std::string> BeaconCopies::HeardBy(std::int32_t number) const
     return names;
 }
 
-void KeepFirstCopyOnly(TelemetryState& state)
+void KeepFirstCopyOnly(TelemetryState& state, std::uint32_t prepared)
 {
     const std::string& station = state.ObserverText.empty() ? state.SourceName : state.ObserverText;
-    const std::int32_t earlier = state.Copies.Admit(state, station);
-    if (earlier == 0) {
-        state.Records[static_cast<std::size_t>(state.RecordCount - 1)].AuxText = station;
+    const std::int32_t earlier = state.Copies.Admit(state, station, prepared);
+    if (earlier == 0)
         return;
-    }
+    // A beacon heard once keeps the text it was decoded with: a text of its
+    // own per record would cost a load of one file more than the index does.
     std::string& heardBy = state.Records[static_cast<std::size_t>(earlier - 1)].AuxText;
+    if (state.Copies.FurtherCopies(earlier) == 1)
+        heardBy = state.Copies.HeardBy(earlier).front();
     heardBy += ", ";
     heardBy += station;
     --state.RecordCount;

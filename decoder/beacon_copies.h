@@ -19,20 +19,29 @@ class FieldValues;
 // remembers who heard every copy. Two beacons are copies when their
 // information fields are equal; the decoder reads every byte of the field
 // into Values and never maps two different bytes to one value, so equal
-// Values mean equal fields. Per kept beacon it holds one slot of a hash
-// table and one entry of 8 bytes, plus 8 bytes per further copy.
+// Values mean equal fields. The hash is taken from the field's bytes, which
+// are at hand before the record is decoded. Per kept beacon it holds one slot
+// of a hash table and one entry of 8 bytes, plus 8 bytes per further copy.
 class BeaconCopies {
 public:
+    // Called with the frame state's FrameBytes of a beacon before its record
+    // is decoded: gives what Admit needs of the beacon's information field
+    // and starts fetching the index's memory for it.
+    std::uint32_t Prepare(const double* frameBytes) const;
+
     // Called for the record just appended to the store (RecordCount), heard
-    // by `station`. Returns the number of the earlier record that it repeats,
-    // after noting the copy there; 0 when it is the first of its kind. An
-    // index left from an earlier load is dropped; records appended while the
-    // check was off are neither copies nor looked for.
-    std::int32_t Admit(const TelemetryState& state, std::string_view station);
+    // by `station`, with what Prepare gave for its frame. Returns the number
+    // of the earlier record that it repeats, after noting the copy there; 0
+    // when it is the first of its kind. An index left from an earlier load is
+    // dropped; records appended while the check was off are neither copies
+    // nor looked for.
+    std::int32_t Admit(const TelemetryState& state, std::string_view station, std::uint32_t prepared);
 
     // Who heard record `number`, one name per copy, in load order; nothing
     // for a record read while the check was off.
     std::vector<std::string> HeardBy(std::int32_t number) const;
+    // How many copies of record `number` followed the first.
+    std::size_t FurtherCopies(std::int32_t number) const;
 
     void Clear();
     // Memory that the index holds, in bytes.
@@ -71,8 +80,10 @@ private:
 
 // For the record just appended: when it repeats an earlier record of the
 // load, it is taken off the store again and the earlier record's AuxText
-// gains the name of who heard it; otherwise its AuxText is that name. The
-// name is the observer where the input names one, else the file's name.
-void KeepFirstCopyOnly(TelemetryState& state);
+// lists who heard each copy, the first included. A beacon heard once keeps
+// its AuxText as decoded (the observer where the input names one). Who heard
+// a copy is the observer where the input names one, else the file's name.
+// `prepared` is what BeaconCopies::Prepare gave for the record's frame.
+void KeepFirstCopyOnly(TelemetryState& state, std::uint32_t prepared);
 
 }  // namespace norvane

@@ -129,6 +129,7 @@ void DecodeComBeacon(TelemetryState& state, WindowOps& window)
 {
     static const std::string title = "COM Health / Diagnostics";
     window.SetPacketTitle(title);
+    const std::uint32_t copyKey = state.CountEachBeaconOnce ? state.Copies.Prepare(state.FrameBytes.data()) : 0;
 
     ++state.RecordCount;
     if (state.Records.size() < static_cast<std::size_t>(state.RecordCount))
@@ -150,7 +151,7 @@ void DecodeComBeacon(TelemetryState& state, WindowOps& window)
     // An entry may be reused from an earlier load: its text is always set.
     record.AuxText = state.ObserverText;
     if (state.CountEachBeaconOnce)
-        KeepFirstCopyOnly(state);
+        KeepFirstCopyOnly(state, copyKey);
 }
 
 }  // namespace norvane

@@ -52,6 +52,7 @@ TEST_F(CountOnce, ThreeStationsOfOnePassGiveEachBeaconOnce)
     EXPECT_EQ(state.Copies.HeardBy(4), Names({"b-station.kss", "c-station.kss"}));
     EXPECT_EQ(state.Copies.HeardBy(5), Names({"c-station.kss"}));
     EXPECT_EQ(state.record(2).AuxText, "a-station.kss, c-station.kss") << "AuxText lists them for the TLM report";
+    EXPECT_EQ(state.record(5).AuxText, "") << "a beacon heard once keeps its text as decoded";
 }
 
 TEST_F(CountOnce, EveryByteOfTheInformationFieldTellsBeaconsApart)
