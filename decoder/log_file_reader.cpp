@@ -198,6 +198,19 @@ std::string SkippedNote(std::string_view fileName, const SkippedInput& skipped)
     return note;
 }
 
+ReadResult ReadLog(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor,
+                   std::string* skippedNote)
+{
+    if (skippedNote)
+        skippedNote->clear();
+    state.ObserverText.clear();
+    LookAheadSource lookAhead(source);
+    const LogForm form = DetectLogForm(lookAhead.head());
+    if (form == LogForm::Kiss)
+        return ReadKiss(state, lookAhead, window, monitor);
+    return ReadTextLog(state, lookAhead, form, window, monitor, skippedNote);
+}
+
 ReadResult ReadLogFile(TelemetryState& state, const std::string& path, WindowOps& window, FileKinds kinds,
                        ReadMonitor* monitor, std::string* skippedNote)
 {
@@ -205,12 +218,7 @@ ReadResult ReadLogFile(TelemetryState& state, const std::string& path, WindowOps
         skippedNote->clear();
     return ReadFileWithWindowSteps(path, kinds, window, [&](ByteSource& file) {
         state.SourceName = FileNameOf(path);
-        state.ObserverText.clear();
-        LookAheadSource source(file);
-        const LogForm form = DetectLogForm(source.head());
-        if (form == LogForm::Kiss)
-            return ReadKiss(state, source, window, monitor);
-        return ReadTextLog(state, source, form, window, monitor, skippedNote);
+        return ReadLog(state, file, window, monitor, skippedNote);
     });
 }
 

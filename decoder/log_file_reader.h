@@ -21,15 +21,21 @@ enum class LogForm { Kiss, FrameExport, NetworkAnswer };
 // anything else is read as KISS.
 LogForm DetectLogForm(std::string_view head);
 
-// Reads one log file of any form into the store, through the same stamp
-// test and beacon decoder, with the window's steps around it as ReadKissFile
-// takes them; `kinds`, `monitor` and the result mean what they mean there.
-// An export or answer is decoded once all of it is read, as its lines are
-// taken oldest first: a stop while its bytes are read decodes none of it, a
-// failed read decodes the export's lines read in full (an answer cut short
-// cannot be parsed, so none of it). `skippedNote` receives the note on lines
-// or items passed over ("pass.csv: 3 lines skipped, first at line 17"), or
-// the empty text when there were none.
+// Reads a log of any form to its end into the store, through the same stamp
+// test and beacon decoder; `monitor` and the result mean what they mean to
+// ReadKiss. An export or answer is decoded once all of it is read, as its
+// lines are taken oldest first: a stop while its bytes are read decodes none
+// of it, a failed read decodes the export's lines read in full (an answer cut
+// short cannot be parsed, so none of it). The monitor sees reading and
+// decoding as the two halves of the source. `skippedNote` receives the note on
+// lines or items passed over ("pass.csv: 3 lines skipped, first at line 17"),
+// or the empty text when there were none; the note names state.SourceName.
+ReadResult ReadLog(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor = nullptr,
+                   std::string* skippedNote = nullptr);
+
+// Reads one log file of any form as ReadLog does, with the window's steps
+// around it as ReadKissFile takes them; `kinds` means what it means there.
+// Who heard the file's beacons, where the file does not say, is its name.
 ReadResult ReadLogFile(TelemetryState& state, const std::string& path, WindowOps& window,
                        FileKinds kinds = FileKinds::Any, ReadMonitor* monitor = nullptr,
                        std::string* skippedNote = nullptr);
