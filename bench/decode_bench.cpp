@@ -1,6 +1,8 @@
 // Speed and memory of the reader and of the command-line decoder on a log of
 // one million beacons: a stamp frame before every 50th beacon and a frame of
 // another station now and then. Every figure is the median of several runs.
+// Plain loads and loads that count each beacon once run side by side; every
+// beacon of the log is distinct, the most the copy check ever has to hold.
 //
 //   decode_bench [--beacons N] [--runs N] [--keep FILE]
 #include <spawn.h>
@@ -83,10 +85,11 @@ double CpuSeconds()
 
 // Child mode: one read of the file, so that the parent sees the reader's
 // peak memory on its own.
-int ReadOnce(const char* path)
+int ReadOnce(const char* path, bool unique)
 {
     norvane::TelemetryState state;
     state.Records.setBlockHint(norvane::AdviseHugePages);  // as norvane-decode does
+    state.CountEachBeaconOnce = unique;
     norvane::WindowOps window;
     norvane::InitFieldTable(state, window);
     if (!norvane::ReadKissFile(state, path, window))
@@ -117,7 +120,9 @@ std::string SelfPath()
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--read-once") == 0)
-        return ReadOnce(argv[2]);
+        return ReadOnce(argv[2], false);
+    if (argc == 3 && std::strcmp(argv[1], "--read-once-unique") == 0)
+        return ReadOnce(argv[2], true);
     if (argc == 4 && std::strcmp(argv[1], "--write-log") == 0)
         return WriteLog(argv[2], std::atoi(argv[3]));
     if (argc == 2 && std::strcmp(argv[1], "--idle") == 0)
@@ -161,18 +166,22 @@ int main(int argc, char** argv)
     // Separate processes first, while this one is still small: a spawned
     // child's peak memory counts its parent's memory up to the exec.
     const std::string selfPath = SelfPath();
-    std::vector<double> idlePeak, readPeak, cliSeconds, cliCpu, cliPeak;
+    std::vector<double> idlePeak, readPeak, uniquePeak, cliSeconds, cliCpu, cliPeak, uniqueCliSeconds, uniqueCliPeak;
     for (int r = 0; r < runs; ++r) {
         idlePeak.push_back(RunChild({selfPath, "--idle"}).peakBytes);
         readPeak.push_back(RunChild({selfPath, "--read-once", path}).peakBytes);
+        uniquePeak.push_back(RunChild({selfPath, "--read-once-unique", path}).peakBytes);
         const ChildResult cli = RunChild({NORVANE_DECODE_PATH, path});
-        if (cli.status != 0) {
-            std::fprintf(stderr, "norvane-decode failed with status %d\n", cli.status);
+        const ChildResult uniqueCli = RunChild({NORVANE_DECODE_PATH, "--unique", path});
+        if (cli.status != 0 || uniqueCli.status != 0) {
+            std::fprintf(stderr, "norvane-decode failed with status %d / %d\n", cli.status, uniqueCli.status);
             return 1;
         }
         cliSeconds.push_back(cli.seconds);
         cliCpu.push_back(cli.cpuSeconds);
         cliPeak.push_back(cli.peakBytes);
+        uniqueCliSeconds.push_back(uniqueCli.seconds);
+        uniqueCliPeak.push_back(uniqueCli.peakBytes);
     }
 
     // The reader in this process: a load into an empty store, which grows the
@@ -180,9 +189,27 @@ int main(int argc, char** argv)
     // entries that the first one left (as a second open command does). The
     // store of plain pages and the one that asks for huge pages (as
     // norvane-decode does) take turns, so both see the same machine.
-    std::vector<double> freshWall, freshCpu, refillWall, refillCpu, plainWall, plainCpu;
+    std::vector<double> freshWall, freshCpu, refillWall, refillCpu, plainWall, plainCpu, uniqueWall, uniqueCpu,
+        indexBytes;
     for (int r = 0; r < runs; ++r) {
         norvane::WindowOps window;
+        // The fresh load of the huge-page store below, counting each beacon once.
+        {
+            norvane::TelemetryState unique;
+            unique.Records.setBlockHint(norvane::AdviseHugePages);
+            unique.CountEachBeaconOnce = true;
+            norvane::InitFieldTable(unique, window);
+            const double cpuStart = CpuSeconds();
+            const auto start = Clock::now();
+            norvane::ReadKissFile(unique, path, window);
+            uniqueWall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            uniqueCpu.push_back(CpuSeconds() - cpuStart);
+            indexBytes.push_back(static_cast<double>(unique.Copies.BytesInUse()));
+            if (unique.RecordCount != beacons) {
+                std::fprintf(stderr, "unique load kept %d beacons, expected %d\n", unique.RecordCount, beacons);
+                return 1;
+            }
+        }
         {
             norvane::TelemetryState plain;
             norvane::InitFieldTable(plain, window);
@@ -222,8 +249,18 @@ int main(int argc, char** argv)
     reader("refilled                ", Median(refillWall), Median(refillCpu));
     std::printf("  peak memory of one load: %.1f MB  %.0f bytes/beacon  (an idle process: %.1f MB)\n",
                 Median(readPeak) / 1e6, Median(readPeak) * perBeacon, Median(idlePeak) / 1e6);
+    reader("counting each once      ", Median(uniqueWall), Median(uniqueCpu));
+    std::printf("  counting each once / plain (huge pages), goal <= 1.3: wall %.2f  CPU %.2f\n",
+                Median(uniqueWall) / Median(freshWall), Median(uniqueCpu) / Median(freshCpu));
+    std::printf("  copy index: %.1f bytes/distinct beacon (goal < 64); peak memory of one load: %.1f MB  %.0f "
+                "bytes/beacon, %.0f more than plain\n",
+                Median(indexBytes) * perBeacon, Median(uniquePeak) / 1e6, Median(uniquePeak) * perBeacon,
+                (Median(uniquePeak) - Median(readPeak)) * perBeacon);
     std::printf("norvane-decode, CSV to /dev/null: %.3f s  (CPU %.3f s)\n", Median(cliSeconds), Median(cliCpu));
     std::printf("  peak memory: %.1f MB  %.0f bytes/beacon\n", Median(cliPeak) / 1e6, Median(cliPeak) * perBeacon);
+    std::printf("norvane-decode --unique: %.3f s (%.2f times plain)  peak memory %.1f MB  %.0f bytes/beacon\n",
+                Median(uniqueCliSeconds), Median(uniqueCliSeconds) / Median(cliSeconds), Median(uniqueCliPeak) / 1e6,
+                Median(uniqueCliPeak) * perBeacon);
 
     if (keep.empty())
         std::remove(path.c_str());

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "beacon_copies.h"
+
 namespace norvane {
 namespace {
 
@@ -127,6 +129,7 @@ void DecodeComBeacon(TelemetryState& state, WindowOps& window)
 {
     static const std::string title = "COM Health / Diagnostics";
     window.SetPacketTitle(title);
+    const std::uint32_t copyKey = state.CountEachBeaconOnce ? state.Copies.Prepare(state.FrameBytes.data()) : 0;
 
     ++state.RecordCount;
     if (state.Records.size() < static_cast<std::size_t>(state.RecordCount))
@@ -144,6 +147,11 @@ void DecodeComBeacon(TelemetryState& state, WindowOps& window)
 
     for (int i = 0; i < kBeaconFields; ++i)
         record.Values[static_cast<std::size_t>(i)] = SlotValue(state, kBeaconLayout[static_cast<std::size_t>(i)]);
+
+    // An entry may be reused from an earlier load: its text is always set.
+    record.AuxText = state.ObserverText;
+    if (state.CountEachBeaconOnce)
+        KeepFirstCopyOnly(state, copyKey);
 }
 
 }  // namespace norvane

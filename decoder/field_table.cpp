@@ -36,6 +36,7 @@ const std::array<FieldInfo, kBeaconFields>& BeaconFields()
 void InitFieldTable(TelemetryState& state, WindowOps& window)
 {
     state.RecordCount = 0;
+    state.Copies.Clear();  // it indexes the records of the store's content
     const auto& fields = BeaconFields();
     for (int i = 0; i < kBeaconFields; ++i) {
         state.FieldTable[i] = fields[i];

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "beacon_decoder.h"
+#include "binary_stamp.h"
 
 namespace norvane {
 namespace {
@@ -83,9 +84,13 @@ void ProcessFrame(TelemetryState& state, const std::uint8_t* kept, std::size_t k
     for (std::size_t i = 0; i < stored; ++i)
         state.FrameBytes[i + 1] = text[i];
 
-    // The stamp test runs before the beacon test, for every frame.
+    // The stamp test runs before the beacon test, for every frame. A stamp is
+    // either text or a binary count of milliseconds; either becomes the text
+    // that the beacons after it take as their receive time.
     if (IsTimeStampText(text, textSize))
         state.StampText.assign(reinterpret_cast<const char*>(text), textSize);
+    else if (std::optional<std::string> stamp = BinaryStampText(kept, keptSize, length))
+        state.StampText = std::move(*stamp);
 
     if (countable && length == kBeaconLength && state.FrameBytes[17] == kComIdentifier) {
         window.AddFrameLogLine(FrameLogLine(state.FrameLength, state.FrameHex));
@@ -131,8 +136,8 @@ ReadResult ReadKiss(TelemetryState& state, ByteSource& source, WindowOps& window
     return {};
 }
 
-ReadResult ReadKissFile(TelemetryState& state, const std::string& path, WindowOps& window, FileKinds kinds,
-                        ReadMonitor* monitor)
+ReadResult ReadFileWithWindowSteps(const std::string& path, FileKinds kinds, WindowOps& window,
+                                   const std::function<ReadResult(ByteSource&)>& read)
 {
     window.SetBusyPointer();
     std::error_code openError;
@@ -141,7 +146,7 @@ ReadResult ReadKissFile(TelemetryState& state, const std::string& path, WindowOp
         window.SetNormalPointer();
         return {ReadEnd::NotOpened, openError};
     }
-    const ReadResult result = ReadKiss(state, *source, window, monitor);
+    const ReadResult result = read(*source);
     window.SetNormalPointer();
     // A stopped read belongs to a load that no longer wants the window's steps.
     if (result.end != ReadEnd::Stopped) {
@@ -149,6 +154,13 @@ ReadResult ReadKissFile(TelemetryState& state, const std::string& path, WindowOp
         window.RefreshNavigator();
     }
     return result;
+}
+
+ReadResult ReadKissFile(TelemetryState& state, const std::string& path, WindowOps& window, FileKinds kinds,
+                        ReadMonitor* monitor)
+{
+    return ReadFileWithWindowSteps(path, kinds, window,
+                                   [&](ByteSource& source) { return ReadKiss(state, source, window, monitor); });
 }
 
 }  // namespace norvane

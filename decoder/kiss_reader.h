@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -104,10 +105,14 @@ struct ReadResult {
 // Reads a source to its end into the store.
 ReadResult ReadKiss(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor = nullptr);
 
-// Reads one KISS log file into the store, with the window's steps around a
-// file: the busy pointer, then field 3 selected and the navigator refreshed.
-// A file that cannot be opened (missing, a directory, no permission, not of
-// an accepted kind) changes nothing.
+// Opens `path` and hands it to `read`, with the window's steps around a file:
+// the busy pointer, then field 3 selected and the navigator refreshed. A file
+// that cannot be opened (missing, a directory, no permission, not of an
+// accepted kind) changes nothing.
+ReadResult ReadFileWithWindowSteps(const std::string& path, FileKinds kinds, WindowOps& window,
+                                   const std::function<ReadResult(ByteSource&)>& read);
+
+// Reads one KISS log file into the store, as ReadFileWithWindowSteps does.
 ReadResult ReadKissFile(TelemetryState& state, const std::string& path, WindowOps& window,
                         FileKinds kinds = FileKinds::Any, ReadMonitor* monitor = nullptr);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "beacon_copies.h"
 #include "record_store.h"
 #include "short_text.h"
 
@@ -73,6 +74,17 @@ struct TelemetryState {
 
     std::string InputPath;
     std::string ImagePath;
+
+    // Who heard the frames being read: the station that the input itself
+    // names (the observer of a network answer), else empty; and the name,
+    // without its folder, of the file they come from.
+    std::string ObserverText;
+    std::string SourceName;
+
+    // Count Each Beacon Once: a beacon equal to an earlier one of the load is
+    // not stored again; the earlier record notes who heard the copy.
+    bool CountEachBeaconOnce = false;
+    BeaconCopies Copies;
 
     // Record n, 1-based; n must lie in 1..RecordCount.
     const TelemetryRecord& record(std::int32_t n) const { return Records[static_cast<std::size_t>(n - 1)]; }

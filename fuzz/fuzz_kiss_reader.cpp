@@ -1,7 +1,13 @@
 // Feeds arbitrary bytes through the KISS frame splitter, the frame processing
 // and the beacon decoder, once from memory in pieces and once from a file
 // through ReadKissFile, and checks that both roads agree with a plain
-// reference split and with each other.
+// reference split and with each other, and that binary stamp frames set the
+// receive time as a plain reference computes it. The same bytes go through
+// the readers of frame exports and saved answers, checked against plain
+// references of their rules, and through ReadLogFile from a file, which must
+// give what the reader of the detected form gives in memory; with each beacon
+// counted once it must give the plain load's records less their later copies.
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,11 +17,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "decoder/beacon_decoder.h"
 #include "decoder/field_table.h"
+#include "decoder/frame_export_reader.h"
 #include "decoder/kiss_reader.h"
+#include "decoder/log_file_reader.h"
+#include "decoder/network_answer_reader.h"
 #include "decoder/number_text.h"
 
 namespace {
@@ -134,6 +146,208 @@ bool SameRecords(const TelemetryState& a, const TelemetryState& b)
     return true;
 }
 
+// "YYYY-MM-DD hh:mm:ss" of a time in seconds, by the C library.
+std::string GmTimeText(std::int64_t seconds)
+{
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm parts {};
+    Check(gmtime_r(&t, &parts) != nullptr, "gmtime_r");
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
+}
+
+// A 0x09 frame of exactly 9 bytes, read as its big-endian milliseconds, when
+// they lie within the years a stamp's four digits can show.
+bool ReferenceBinaryStamp(const std::vector<std::uint8_t>& frame, std::string& text)
+{
+    if (frame.size() != 9 || frame[0] != 0x09)
+        return false;
+    std::uint64_t milliseconds = 0;
+    for (std::size_t i = 1; i < 9; ++i)
+        milliseconds = milliseconds << 8 | frame[i];
+    struct tm last {};
+    last.tm_year = 9999 - 1900;
+    last.tm_mon = 11;
+    last.tm_mday = 31;
+    last.tm_hour = 23;
+    last.tm_min = 59;
+    last.tm_sec = 59;
+    if (milliseconds > static_cast<std::uint64_t>(timegm(&last)) * 1000 + 999)
+        return false;
+    char fraction[8];
+    std::snprintf(fraction, sizeof fraction, ".%03u", static_cast<unsigned>(milliseconds % 1000));
+    text = GmTimeText(static_cast<std::int64_t>(milliseconds / 1000)) + fraction;
+    return true;
+}
+
+bool AllDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Seconds of "YYYY-MM-DD?hh:mm:ss" when it names a real moment: the C library
+// normalises 30 February to 2 March, so a date is real when it survives the
+// round trip unchanged.
+bool ReferenceDateTime(std::string_view text, char separator, std::int64_t& seconds)
+{
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != separator || text[13] != ':' ||
+        text[16] != ':')
+        return false;
+    const auto field = [&](std::size_t from, std::size_t count) { return text.substr(from, count); };
+    for (auto [from, count] : {std::pair{0, 4}, {5, 2}, {8, 2}, {11, 2}, {14, 2}, {17, 2}})
+        if (!AllDigits(field(from, count)))
+            return false;
+    const auto number = [&](std::size_t from, std::size_t count) { return std::stoi(std::string(field(from, count))); };
+    struct tm parts {};
+    parts.tm_year = number(0, 4) - 1900;
+    parts.tm_mon = number(5, 2) - 1;
+    parts.tm_mday = number(8, 2);
+    parts.tm_hour = number(11, 2);
+    parts.tm_min = number(14, 2);
+    parts.tm_sec = number(17, 2);
+    if (parts.tm_sec > 59)
+        return false;  // a leap second is no time of its own here
+    seconds = timegm(&parts);
+    std::string back = GmTimeText(seconds);
+    back[10] = separator;
+    return back == text;
+}
+
+bool ReferenceHex(std::string_view hex, std::vector<std::uint8_t>& bytes)
+{
+    if (hex.empty() || hex.size() % 2 != 0)
+        return false;
+    bytes.clear();
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned value;
+        const std::string pair(hex.substr(i, 2));
+        if (!std::isxdigit(static_cast<unsigned char>(pair[0])) || !std::isxdigit(static_cast<unsigned char>(pair[1])) ||
+            std::sscanf(pair.c_str(), "%2x", &value) != 1)
+            return false;
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    }
+    return true;
+}
+
+// Whether the frame bytes after the command byte make a COM beacon.
+bool IsBeaconPayload(const std::vector<std::uint8_t>& bytes) { return bytes.size() == 57 && bytes[16] == 3; }
+
+struct ExportReference {
+    std::size_t skipped = 0;
+    std::size_t firstSkipped = 0;
+    std::vector<std::pair<std::int64_t, std::size_t>> beacons;  // time, line: sorted, the receive times in order
+};
+
+// The export's rules, plainly: lines end in LF, a CR before it is dropped,
+// blank lines are allowed, every other line is time "|" hex or is skipped.
+ExportReference ReferenceExport(std::string_view text)
+{
+    ExportReference out;
+    std::size_t number = 0;
+    std::vector<std::uint8_t> bytes;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            continue;
+        std::int64_t seconds = 0;
+        const bool good = line.size() > 20 && line[19] == '|' && ReferenceDateTime(line.substr(0, 19), ' ', seconds) &&
+                          ReferenceHex(line.substr(20), bytes);
+        if (!good) {
+            if (out.skipped++ == 0)
+                out.firstSkipped = number;
+        } else if (IsBeaconPayload(bytes)) {
+            out.beacons.emplace_back(seconds, number);
+        }
+    }
+    std::stable_sort(out.beacons.begin(), out.beacons.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+
+void CheckExport(const std::string& text, const TelemetryState& state, const SkippedInput& skipped)
+{
+    const ExportReference want = ReferenceExport(text);
+    Check(skipped.count == want.skipped, "export: skipped lines counted as the reference counts them");
+    Check(skipped.firstLine == want.firstSkipped, "export: first skipped line");
+    Check(static_cast<std::size_t>(state.RecordCount) == want.beacons.size(), "export: one record per beacon line");
+    for (std::size_t i = 0; i < want.beacons.size(); ++i)
+        Check(state.record(static_cast<std::int32_t>(i + 1)).RxTime == GmTimeText(want.beacons[i].first),
+              "export: beacons oldest first, each with its line's time");
+}
+
+// What any reading of an answer must give: the items that are plainly good
+// (an object whose frame is hex and whose time is "YYYY-MM-DDThh:mm:ssZ", a
+// real moment) are read, the items without a frame and time text are
+// skipped, and the receive times never go back.
+void CheckAnswer(const std::string& text, const TelemetryState& state, const std::optional<SkippedInput>& skipped)
+{
+    std::string_view body = text;
+    if (body.substr(0, 3) == "\xEF\xBB\xBF")
+        body.remove_prefix(3);
+    const nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
+    Check(skipped.has_value() == answer.is_array(), "answer: read exactly when it is a JSON array");
+    if (!skipped)
+        return;
+    std::size_t surelyGood = 0, maybeGood = 0, surelyBeacons = 0, maybeBeacons = 0;
+    std::vector<std::uint8_t> bytes;
+    for (const nlohmann::json& item : answer) {
+        if (!item.is_object() || !item.contains("frame") || !item["frame"].is_string() || !item.contains("timestamp") ||
+            !item["timestamp"].is_string() || !ReferenceHex(item["frame"].get<std::string>(), bytes))
+            continue;
+        const std::string time = item["timestamp"].get<std::string>();
+        std::int64_t seconds;
+        const bool sure = time.size() == 20 && time.back() == 'Z' && ReferenceDateTime(time.substr(0, 19), 'T', seconds);
+        ++maybeGood;
+        surelyGood += sure;
+        maybeBeacons += IsBeaconPayload(bytes);
+        surelyBeacons += sure && IsBeaconPayload(bytes);
+    }
+    Check(skipped->firstLine == 0, "answer: items have no line numbers");
+    Check(skipped->count >= answer.size() - maybeGood && skipped->count <= answer.size() - surelyGood,
+          "answer: skipped items");
+    const auto records = static_cast<std::size_t>(state.RecordCount);
+    Check(records >= surelyBeacons && records <= maybeBeacons, "answer: one record per good beacon item");
+    for (std::int32_t n = 2; n <= state.RecordCount; ++n)
+        Check(state.record(n - 1).RxTime.view() <= state.record(n).RxTime.view(), "answer: oldest first");
+}
+
+// The plain load's records with every later copy of equal values left out,
+// in order, and each kept record heard as often as its values occur.
+void CheckCountedOnce(const TelemetryState& plain, const TelemetryState& once)
+{
+    std::vector<std::int32_t> kept;
+    std::vector<std::size_t> heard;
+    for (std::int32_t n = 1; n <= plain.RecordCount; ++n) {
+        const auto same = [&](std::int32_t k) {
+            return std::memcmp(plain.record(k).Values.data(), plain.record(n).Values.data(),
+                               sizeof plain.record(n).Values) == 0;
+        };
+        const auto at = std::find_if(kept.begin(), kept.end(), same);
+        if (at == kept.end()) {
+            kept.push_back(n);
+            heard.push_back(1);
+        } else {
+            ++heard[static_cast<std::size_t>(at - kept.begin())];
+        }
+    }
+    Check(static_cast<std::size_t>(once.RecordCount) == kept.size(), "counted once: one record per distinct beacon");
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const auto n = static_cast<std::int32_t>(i + 1);
+        const TelemetryRecord& got = once.record(n);
+        const TelemetryRecord& want = plain.record(kept[i]);
+        Check(std::memcmp(got.Values.data(), want.Values.data(), sizeof got.Values) == 0 && got.RxTime == want.RxTime,
+              "counted once: the first copy is kept");
+        Check(once.Copies.HeardBy(n).size() == heard[i], "counted once: every copy is heard");
+    }
+}
+
 const std::string& ScratchPath()
 {
     static const std::string path = "/tmp/norvane-fuzz-" + std::to_string(getpid()) + ".kss";
@@ -158,8 +372,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         frames.push_back({std::vector<std::uint8_t>(kept, kept + keptSize), length});
         const std::int32_t before = memory.RecordCount;
         const int linesBefore = memoryWindow.logLines;
+        const std::string stampBefore = memory.StampText;
         ProcessFrame(memory, kept, keptSize, length, memoryWindow);
         const bool beacon = length == 58 && kept[17] == 3;
+        std::string binaryStamp;
+        if (ReferenceBinaryStamp(frames.back().kept, binaryStamp))
+            Check(memory.StampText == binaryStamp, "a binary stamp frame sets the receive time");
+        else if (!IsTimeStampText(kept + 1, keptSize - 1))
+            Check(memory.StampText == stampBefore, "a frame that is no stamp leaves the receive time");
+        if (beacon)
+            Check(memory.record(memory.RecordCount).RxTime == std::string_view(memory.StampText).substr(0, 19),
+                  "a beacon takes the last stamp's time");
         Check(memory.RecordCount == before + (beacon ? 1 : 0), "one record per beacon frame");
         Check(memoryWindow.logLines == linesBefore + (beacon ? 1 : 0), "one log line per beacon frame");
         Check(memory.FrameHex.size() == 2 * (keptSize - 1) && IsUpperHex(memory.FrameHex), "FrameHex");
@@ -202,6 +425,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(memory.StampText == file.StampText && memory.FrameHex == file.FrameHex &&
               memory.FrameLength == file.FrameLength && memory.FrameBytes == file.FrameBytes,
           "file and memory leave the same frame state");
+
+    // The same bytes as a frame export and as a saved answer, in memory.
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    TelemetryState exported;
+    CheckingWindow exportWindow;
+    InitFieldTable(exported, exportWindow);
+    const SkippedInput exportSkipped = ReadFrameExport(exported, text, exportWindow);
+    CheckExport(text, exported, exportSkipped);
+
+    TelemetryState answered;
+    CheckingWindow answerWindow;
+    InitFieldTable(answered, answerWindow);
+    const std::optional<SkippedInput> answerSkipped = ReadNetworkAnswer(answered, text, answerWindow);
+    CheckAnswer(text, answered, answerSkipped);
+
+    // The file through ReadLogFile: what the detected form's reader gives.
+    const LogForm form = DetectLogForm(std::string_view(text).substr(0, 4096));
+    const TelemetryState& expected = form == LogForm::FrameExport                   ? exported
+                                     : form == LogForm::NetworkAnswer && answerSkipped ? answered
+                                                                                       : memory;
+    TelemetryState logFile;
+    CheckingWindow logWindow;
+    InitFieldTable(logFile, logWindow);
+    std::string note;
+    Check(ReadLogFile(logFile, ScratchPath(), logWindow, FileKinds::RegularOnly, nullptr, &note).end ==
+              ReadEnd::Complete,
+          "scratch file read as a log");
+    Check(!logWindow.busy && logWindow.selects == 1 && logWindow.refreshes == 1, "window calls after a log file");
+    Check(SameRecords(expected, logFile), "a log file gives what its form's reader gives");
+    const std::size_t skippedCount = form == LogForm::FrameExport                      ? exportSkipped.count
+                                     : form == LogForm::NetworkAnswer && answerSkipped ? answerSkipped->count
+                                                                                      : 0;
+    Check(note.empty() == (skippedCount == 0), "a note exactly when something was skipped");
+
+    // Counting each beacon once.
+    TelemetryState once;
+    once.CountEachBeaconOnce = true;
+    CheckingWindow onceWindow;
+    InitFieldTable(once, onceWindow);
+    Check(ReadLogFile(once, ScratchPath(), onceWindow).end == ReadEnd::Complete, "scratch file read once more");
+    CheckCountedOnce(logFile, once);
 
     // The general assembler with a range taken from the input.
     if (size >= 2) {

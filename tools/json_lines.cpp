@@ -47,6 +47,12 @@ std::string RecordJsonLine(const TelemetryState& state, std::int32_t recordNumbe
     line["rx_time"] = Latin1ToUtf8(record.RxTime);
     line["link_path"] = Latin1ToUtf8(record.LinkPath);
     line["fields"] = std::move(fields);
+    if (state.CountEachBeaconOnce) {
+        nlohmann::ordered_json heardBy = nlohmann::ordered_json::array();
+        for (const std::string& name : state.Copies.HeardBy(recordNumber))
+            heardBy.push_back(Latin1ToUtf8(name));
+        line["heard_by"] = std::move(heardBy);
+    }
     return line.dump() + "\n";
 }
 

@@ -1,4 +1,5 @@
-// Batch decoder: reads KISS log files as one load and writes the CSV file's
+// Batch decoder: reads log files (KISS logs, the frame exports and saved
+// answers of a ground-station network) as one load and writes the CSV file's
 // bytes (or JSON Lines) to standard output.
 #include <cerrno>
 #include <clocale>
@@ -10,7 +11,7 @@
 
 #include "decoder/field_table.h"
 #include "decoder/file_order.h"
-#include "decoder/kiss_reader.h"
+#include "decoder/log_file_reader.h"
 #include "decoder/version.h"
 #include "huge_pages.h"
 #include "json_lines.h"
@@ -19,11 +20,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: norvane-decode [--json] FILE...\n"
-    "Decodes the COM beacons in KISS log files, read as one load in name order,\n"
-    "and writes them to standard output.\n"
+    "usage: norvane-decode [--json] [--unique] FILE...\n"
+    "Decodes the COM beacons in log files, read as one load in name order,\n"
+    "and writes them to standard output. KISS logs, frame exports (lines of\n"
+    "time|hex) and saved JSON answers of the network are told apart by content.\n"
     "\n"
     "  --json     one JSON object per record (JSON Lines) instead of CSV\n"
+    "  --unique   count each beacon once: keep the first of equal beacons;\n"
+    "             with --json, \"heard_by\" names who heard each copy\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 
@@ -47,6 +51,7 @@ bool Write(const std::string& text) { return std::fwrite(text.data(), 1, text.si
 
 int main(int argc, char** argv)
 {
+    norvane::TelemetryState state;
     bool json = false;
     bool optionsDone = false;
     std::vector<std::string> files;
@@ -62,6 +67,8 @@ int main(int argc, char** argv)
             return 0;
         } else if (!optionsDone && arg == "--json") {
             json = true;
+        } else if (!optionsDone && arg == "--unique") {
+            state.CountEachBeaconOnce = true;
         } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr, "norvane-decode: unknown option '%s'\n%s", arg.c_str(), kUsage);
             return 2;
@@ -74,7 +81,6 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    norvane::TelemetryState state;
     state.Records.setBlockHint(norvane::AdviseHugePages);
     norvane::WindowOps noWindow;
     norvane::InitFieldTable(state, noWindow);
@@ -84,11 +90,15 @@ int main(int argc, char** argv)
     std::string readFailure;
     for (const std::string& path : files) {
         state.InputPath = path;
-        const norvane::ReadResult read = norvane::ReadKissFile(state, path, noWindow);
+        std::string skipped;
+        const norvane::ReadResult read =
+            norvane::ReadLogFile(state, path, noWindow, norvane::FileKinds::Any, nullptr, &skipped);
         if (read.end == norvane::ReadEnd::NotOpened) {
             std::fprintf(stderr, "norvane-decode: cannot open '%s': %s\n", path.c_str(), read.error.message().c_str());
             return 1;
         }
+        if (!skipped.empty())
+            std::fprintf(stderr, "norvane-decode: %s\n", skipped.c_str());
         if (read.end == norvane::ReadEnd::ReadFailed) {
             readFailure = "norvane-decode: reading '" + path + "' failed: " + read.error.message() + "\n";
             break;

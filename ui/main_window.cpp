@@ -27,7 +27,7 @@
 #include "chart_explorer.h"
 #include "decoder/field_table.h"
 #include "decoder/file_order.h"
-#include "decoder/kiss_reader.h"
+#include "decoder/log_file_reader.h"
 #include "frame_log_model.h"
 #include "history_chart.h"
 #include "load_progress.h"
@@ -250,6 +250,7 @@ void Form1::BuildMenu()
         const char* caption;
         const char* name;
         void (Form1::*command)();
+        QAction* Form1::*checkable = nullptr;  // where a checkable item is kept
     };
     struct Menu {
         const char* caption;
@@ -259,6 +260,7 @@ void Form1::BuildMenu()
     const Menu menus[] = {
         {"File", "MnuFile",
          {{"Open Kissfile", "MenuFileOpen", &Form1::MenuFileOpen_Click},
+          {"Count Each Beacon Once", "MenuFileCountOnce", &Form1::MenuFileCountOnce_Click, &Form1::MenuFileCountOnce},
           {"Exit", "MenuFileExit", &Form1::MenuFileExit_Click}}},
         {"TLM File", "MnuSettings",
          {{"Write CSV File", "WriteCSVFile", &Form1::WriteCSVFile_Click},
@@ -273,6 +275,10 @@ void Form1::BuildMenu()
         for (const Item& item : entry.items) {
             QAction* action = menu->addAction(QString::fromLatin1(item.caption));
             action->setObjectName(QString::fromLatin1(item.name));
+            if (item.checkable) {
+                action->setCheckable(true);
+                this->*item.checkable = action;
+            }
             connect(action, &QAction::triggered, this, item.command);
         }
     }
@@ -289,6 +295,9 @@ void Form1::StartUp(const StartupPlaces& places)
     state_.ImagePath =
         DefaultImagePath(NativeBytes(places.programDir), writable, NativeBytes(places.picturesDir));
     ReadSettings(places);
+    remembered_ = RememberedOptions(places.configDir);
+    MenuFileCountOnce->setChecked(remembered_.countEachBeaconOnce());
+    state_.CountEachBeaconOnce = MenuFileCountOnce->isChecked();
 }
 
 void Form1::ReadSettings(const StartupPlaces& places)
@@ -352,7 +361,9 @@ void Form1::MenuFileOpen_Click()
         // A newer load (or Exit) ran meanwhile: its store must not receive this load's files.
         if (generation != loadGeneration_)
             return;
-        const ReadResult read = ReadKissFile(state_, state_.InputPath, *this, FileKinds::RegularOnly, &progress);
+        std::string skipped;
+        const ReadResult read =
+            ReadLogFile(state_, state_.InputPath, *this, FileKinds::RegularOnly, &progress, &skipped);
         if (read.end == ReadEnd::NotOpened) {
             SetStatusText(path + QStringLiteral(" could not be opened"));
             return;
@@ -366,6 +377,7 @@ void Form1::MenuFileOpen_Click()
                 ShowStoppedLoad();
             return;
         }
+        ShowSkippedInput(generation, skipped);
     }
 }
 
@@ -405,6 +417,18 @@ std::optional<QStringList> Form1::ChooseLogFiles()
     if (outsideChoice_)
         return std::exchange(outsideChoice_, std::nullopt);
     return prompts_->ChooseLogFiles(this, lastLogFolder_.folder());
+}
+
+void Form1::ShowSkippedInput(std::uint64_t generation, const std::string& note)
+{
+    if (skippedGeneration_ != generation) {
+        skippedNotes_.clear();
+        skippedGeneration_ = generation;
+    }
+    if (!note.empty())
+        skippedNotes_ << NativePath(note);
+    if (!skippedNotes_.isEmpty())
+        SetStatusText(skippedNotes_.join(QStringLiteral("; ")));
 }
 
 QStringList Form1::list3() const
@@ -604,6 +628,13 @@ void Form1::closeEvent(QCloseEvent* event)
 }
 
 void Form1::MnuInfo_Click() { ShowInfoWindow(); }
+
+// Takes effect from the next beacon read; the next load counts with it.
+void Form1::MenuFileCountOnce_Click()
+{
+    state_.CountEachBeaconOnce = MenuFileCountOnce->isChecked();
+    remembered_.setCountEachBeaconOnce(state_.CountEachBeaconOnce);
+}
 
 void Form1::WriteTLMFile_Click()
 {

@@ -13,6 +13,7 @@
 #include "decoder/window_ops.h"
 #include "output/report_commands.h"
 #include "ui/last_log_folder.h"
+#include "remembered_options.h"
 
 class QButtonGroup;
 class QCloseEvent;
@@ -22,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QListWidget;
+class QAction;
 class QPushButton;
 class QRadioButton;
 class QResizeEvent;
@@ -108,6 +110,7 @@ private slots:
     void Command1_Click();
     void MnuInfo_Click();
     void MenuFileExit_Click();
+    void MenuFileCountOnce_Click();
     void Check1_Click();
 
 private:
@@ -116,6 +119,8 @@ private:
     void StartUp(const StartupPlaces& places);
     void ReadSettings(const StartupPlaces& places);
     std::optional<QStringList> ChooseLogFiles();
+    // Keeps the notes on passed-over lines of one load in the status line.
+    void ShowSkippedInput(std::uint64_t generation, const std::string& note);
     void SetValueBoxBackground(int field, const QColor& colour);
     void ClearPanel();
     void PlotChart();
@@ -160,6 +165,7 @@ private:
     QListWidget* List3 = nullptr;
     QListView* List4 = nullptr;
     QWidget* Picture2 = nullptr;
+    QAction* MenuFileCountOnce = nullptr;
     FrameLogModel* frameLog_ = nullptr;
 
     std::vector<std::string> choice_;   // List3's entries as native paths
@@ -172,6 +178,9 @@ private:
     bool busy_ = false;
     bool selectingByProgram_ = false;
     ReportPaths reportPaths_;
+    RememberedOptions remembered_;
+    QStringList skippedNotes_;
+    std::uint64_t skippedGeneration_ = 0;
     WindowSnapshot* snapshot_ = nullptr;
 };
 

@@ -8,9 +8,7 @@ namespace norvane {
 
 std::optional<QStringList> DialogPrompts::ChooseLogFiles(QWidget* parent, const QString& startFolder)
 {
-    // "*" rather than "*.*": names here need not hold a dot.
-    const QString filter = QStringLiteral("Log Files (*.kss);;Text Files (*.txt);;All Files (*)");
-    const QStringList paths = QFileDialog::getOpenFileNames(parent, QString(), startFolder, filter);
+    const QStringList paths = QFileDialog::getOpenFileNames(parent, QString(), startFolder, LogFileFilter());
     if (paths.isEmpty())
         return std::nullopt;
     QStringList native;
@@ -23,6 +21,12 @@ void DialogPrompts::ShowMessage(QWidget* parent, const QString& text, QMessageBo
 {
     QMessageBox box(icon, ProgramTitle(), text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+QString LogFileFilter()
+{
+    // "*" rather than "*.*": names here need not hold a dot.
+    return QStringLiteral("Log Files (*.kss);;Text Files (*.txt);;SatNOGS Exports (*.csv *.json);;All Files (*)");
 }
 
 QString ProgramTitle() { return QStringLiteral("Norvane Telemetry Decoder"); }

@@ -29,6 +29,9 @@ public:
     void ShowMessage(QWidget* parent, const QString& text, QMessageBox::Icon icon) override;
 };
 
+// The open dialog's file-type filter, in QFileDialog's form.
+QString LogFileFilter();
+
 // The title of message boxes that name none of their own.
 QString ProgramTitle();
 

@@ -320,11 +320,90 @@ TEST_F(NorvaneDecodeTest, ReadErrorEndsTheLoadWithWhatWasReadAndExitsOne)
     }
 }
 
+std::vector<nlohmann::json> JsonLines(const std::string& out)
+{
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+samples::BeaconContent BeaconAt(std::uint32_t timestamp)
+{
+    samples::BeaconContent b = KnownBeacon();
+    b.timestamp = timestamp;
+    return b;
+}
+
+std::string ExportLine(const std::string& time, std::uint32_t timestamp)
+{
+    return time + "|" + Hex(samples::BeaconFrame(BeaconAt(timestamp)), 1) + "\r\n";
+}
+
+TEST_F(NorvaneDecodeTest, UniqueKeepsTheFirstCopyAndNamesWhoHeardEach)
+{
+    using samples::BeaconFrame;
+    // One station's KISS log, one station's export, and a saved answer that
+    // names its observers; beacon 2 reaches all three.
+    const std::string kiss = dir.write(
+        "a-home.kss", Kiss({samples::StampFrame("2021-01-05 22:28:01"), BeaconFrame(BeaconAt(1)),
+                            BeaconFrame(BeaconAt(2)), Patched(BeaconFrame(BeaconAt(2)), {{0, 0x10}})}));
+    const std::string exported =
+        dir.write("b-export.csv", Text(ExportLine("2021-01-05 22:28:03", 3) + ExportLine("2021-01-05 22:28:02", 2)));
+    const nlohmann::json answer = {
+        {{"frame", Hex(BeaconFrame(BeaconAt(2)), 1)}, {"timestamp", "2021-01-05T22:28:02Z"}, {"observer", "KB9JHU-EM69uf"}},
+    };
+    const std::string saved = dir.write("c-answer.json", Text(answer.dump()));
+
+    const DecoderRun unique = Decode({"--unique", "--json", saved, exported, kiss});
+    ASSERT_EQ(unique.status, 0) << unique.err;
+    const auto records = JsonLines(unique.out);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0]["fields"]["Timestamp"], 1);
+    EXPECT_EQ(records[0]["heard_by"], nlohmann::json({"a-home.kss"}));
+    EXPECT_EQ(records[1]["fields"]["Timestamp"], 2);
+    EXPECT_EQ(records[1]["rx_time"], "2021-01-05 22:28:01") << "the first copy's receive time";
+    EXPECT_EQ(records[1]["heard_by"], nlohmann::json({"a-home.kss", "a-home.kss", "b-export.csv", "KB9JHU-EM69uf"}))
+        << "both channels of the first station, then the later files";
+    EXPECT_EQ(records[2]["fields"]["Timestamp"], 3);
+    EXPECT_EQ(records[2]["record"], 3);
+
+    const DecoderRun plain = Decode({"--json", saved, exported, kiss});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const auto all = JsonLines(plain.out);
+    EXPECT_EQ(all.size(), 6u);
+    EXPECT_FALSE(all[0].contains("heard_by")) << "a plain load's lines are as before";
+
+    const DecoderRun csv = Decode({"--unique", saved, exported, kiss});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 4) << "the header and three records, columns as ever";
+    EXPECT_EQ(csv.out.find("a-home"), std::string::npos);
+}
+
+TEST_F(NorvaneDecodeTest, SkippedLinesAreReportedAndTheReadStillSucceeds)
+{
+    const std::string exported = dir.write(
+        "pass.csv", Text(ExportLine("2021-01-05 22:28:03", 3) + "2021-02-30 00:00:00|00\r\n" +
+                         ExportLine("2021-01-05 22:28:02", 2) + "2021-01-05 22:28:02|XYZ\r\n"));
+    const std::string saved = dir.write("answer.json", Text(R"([{"frame": "0", "timestamp": "2021-01-05T22:28:02Z"}])"));
+
+    const DecoderRun run = Decode({"--json", saved, exported});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "norvane-decode: answer.json: 1 item skipped\n"
+                       "norvane-decode: pass.csv: 2 lines skipped, first at line 2\n");
+    const auto records = JsonLines(run.out);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["rx_time"], "2021-01-05 22:28:02");
+    EXPECT_EQ(records[1]["rx_time"], "2021-01-05 22:28:03");
+}
+
 TEST_F(NorvaneDecodeTest, HelpAndVersion)
 {
     const DecoderRun help = Decode({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: norvane-decode [--json] FILE...\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: norvane-decode [--json] [--unique] FILE...\n", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("--version"), std::string::npos);
     EXPECT_EQ(help.err, "");
 

@@ -104,7 +104,7 @@ TEST(RecordStoreTest, EmptyingKeepsOldEntriesThatTheNextLoadOverwrites)
     ASSERT_TRUE(ReadKissFile(state, dir.write("second.kss", BeaconsNumbered(50, 50)), window));
     ASSERT_EQ(state.RecordCount, 1);
     EXPECT_EQ(state.record(1).Values[1], 50);
-    EXPECT_EQ(state.record(1).AuxText, "kept") << "the decoder never writes AuxText";
+    EXPECT_EQ(state.record(1).AuxText, "") << "the text beside a record is its own, never an earlier load's";
     EXPECT_EQ(state.Records[1].Values[1], 2) << "entries past RecordCount keep the earlier load";
 
     // A load without beacons leaves the store empty.

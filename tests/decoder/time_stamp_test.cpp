@@ -98,5 +98,61 @@ TEST_F(StampTest, StampCarriesOverToTheNextFileAndTheNextLoad)
     EXPECT_EQ(state.record(1).RxTime, "2017-07-11 12:34:56") << "next load";
 }
 
+// A stamp frame as some ground stations write it: command byte 0x09, then
+// milliseconds since 1970 UTC, big-endian.
+Bytes BinaryStamp(std::uint64_t milliseconds, std::size_t length = 9)
+{
+    Bytes frame{0x09};
+    for (int shift = 56; shift >= 0; shift -= 8)
+        frame.push_back(static_cast<std::uint8_t>(milliseconds >> shift));
+    frame.resize(length, 0x00);
+    return frame;
+}
+
+TEST_F(StampTest, BinaryStampsAreStampsOfNineBytesWithinTheFourDigitYears)
+{
+    const std::vector<StampCase> cases{
+        {"a real file's first stamp", BinaryStamp(1797164026932), true},
+        {"the first moment of 1970", BinaryStamp(0), true},
+        {"the last moment of 9999", BinaryStamp(253402300799999), true},
+        {"a leap day", BinaryStamp(951782400123), true},
+        {"bytes that need escapes (C0, DB)", BinaryStamp(0x0000C0DB00DBC0C0), true},
+        {"the year 10000", BinaryStamp(253402300800000), false},
+        {"all bits set", BinaryStamp(0xFFFFFFFFFFFFFFFF), false},
+        {"8 bytes", BinaryStamp(1797164026932, 8), false},
+        {"10 bytes", BinaryStamp(1797164026932, 10), false},
+        {"command byte 0x19", Patched(BinaryStamp(1797164026932), {{0, 0x19}}), false},
+        {"command byte 0x00", Patched(BinaryStamp(1797164026932), {{0, 0x00}}), false},
+    };
+    const std::vector<std::string> texts{
+        "2026-12-13 12:13:46.932", "1970-01-01 00:00:00.000", "9999-12-31 23:59:59.999", "2000-02-29 00:00:00.123",
+        "8689-06-30 21:19:32.544",
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        Load(Kiss({Stamp(kEarlier), c.frame, Beacon(static_cast<std::uint32_t>(i))}));
+        const std::string expected = c.isStamp ? texts.at(i) : kEarlier;
+        EXPECT_EQ(state.StampText, expected) << c.name;
+        EXPECT_EQ(state.record(state.RecordCount).RxTime, expected.substr(0, 19)) << c.name;
+    }
+}
+
+TEST_F(StampTest, BinaryAndTextStampsFollowOneAnotherInFileOrder)
+{
+    Load(Kiss({BinaryStamp(1797164026932), Beacon(1), Stamp("2017-07-11 12:34:56"), Beacon(2),
+               BinaryStamp(1797164030000), Beacon(3)}),
+         "a.kss");
+    // Appended runs of a recorder: the stamps of the second run go back in time.
+    Load(Kiss({Beacon(4), BinaryStamp(1797160000000), Beacon(5), BinaryStamp(1797164026932), Beacon(6)}), "b.kss");
+
+    const std::vector<std::string> rxTimes{"2026-12-13 12:13:46", "2017-07-11 12:34:56", "2026-12-13 12:13:50",
+                                           "2026-12-13 12:13:50", "2026-12-13 11:06:40", "2026-12-13 12:13:46"};
+    ASSERT_EQ(state.RecordCount, 6);
+    for (int n = 1; n <= 6; ++n) {
+        EXPECT_EQ(state.record(n).RxTime, rxTimes[static_cast<std::size_t>(n - 1)]) << "record " << n;
+        EXPECT_EQ(state.record(n).Values[1], n) << "records stay in file order";
+    }
+}
+
 }  // namespace
 }  // namespace norvane::testing

@@ -144,8 +144,9 @@ TEST_F(ChartMenuTest, AFolderWithoutWriteRightsKeepsTheOldFile)
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool ignored = QFileInfo(folder).isWritable();
-    if (!ignored)
+    if (!ignored) {
         EXPECT_EQ(SaveAs(path), path + " could not be written");
+    }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (ignored)
         GTEST_SKIP() << "running with rights that ignore folder permissions";

@@ -145,9 +145,10 @@ TEST(MainWindow, MenuBarIsExactlyAsTabled)
     EXPECT_EQ(top[2]->objectName(), "MnuInfo");
     EXPECT_EQ(top[2]->menu(), nullptr) << "Info is itself the command";
 
-    const std::pair<int, QStringList> items[] = {{0, {"Open Kissfile", "Exit"}},
+    const std::pair<int, QStringList> items[] = {{0, {"Open Kissfile", "Count Each Beacon Once", "Exit"}},
                                                  {1, {"Write CSV File", "Write TLM File"}}};
-    const QStringList names[] = {{"MenuFileOpen", "MenuFileExit"}, {"WriteCSVFile", "WriteTLMFile"}};
+    const QStringList names[] = {{"MenuFileOpen", "MenuFileCountOnce", "MenuFileExit"},
+                                 {"WriteCSVFile", "WriteTLMFile"}};
     for (const auto& [menu, texts] : items) {
         const QList<QAction*> actions = top[menu]->menu()->actions();
         ASSERT_EQ(actions.size(), texts.size());

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "record_store.h"
+
+namespace norvane {
+
+struct TelemetryState;
+class FieldValues;
+
+// Finds beacons heard more than once (by several stations, or on two
+// channels of one) so that only the first copy stays in the store, and
+// remembers who heard every copy. Two beacons are copies when their
+// information fields are equal; the decoder reads every byte of the field
+// into Values and never maps two different bytes to one value, so equal
+// Values mean equal fields. The hash is taken from the field's bytes, which
+// are at hand before the record is decoded. Per kept beacon it holds one slot
+// of a hash table and one entry of 8 bytes, plus 8 bytes per further copy.
+class BeaconCopies {
+public:
+    // Called with the frame state's FrameBytes of a beacon before its record
+    // is decoded: gives what Admit needs of the beacon's information field
+    // and starts fetching the index's memory for it.
+    std::uint32_t Prepare(const double* frameBytes) const;
+
+    // Called for the record just appended to the store (RecordCount), heard
+    // by `station`, with what Prepare gave for its frame. Returns the number
+    // of the earlier record that it repeats, after noting the copy there; 0
+    // when it is the first of its kind. An index left from an earlier load is
+    // dropped; records appended while the check was off are neither copies
+    // nor looked for.
+    std::int32_t Admit(const TelemetryState& state, std::string_view station, std::uint32_t prepared);
+
+    // Who heard record `number`, one name per copy, in load order; nothing
+    // for a record read while the check was off.
+    std::vector<std::string> HeardBy(std::int32_t number) const;
+    // How many copies of record `number` followed the first.
+    std::size_t FurtherCopies(std::int32_t number) const;
+
+    void Clear();
+    // Memory that the index holds, in bytes.
+    std::size_t BytesInUse() const;
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+    struct Slot {
+        std::uint32_t hash = 0;    // its low bits place the slot; all of it spares most record comparisons
+        std::uint32_t number = 0;  // record number; 0 marks a free slot
+    };
+    struct Kept {
+        std::uint32_t station = 0;
+        std::uint32_t lastCopy = kNone;  // newest further copy, linked back to older ones
+    };
+    struct Copy {
+        std::uint32_t station = 0;
+        std::uint32_t previous = kNone;
+    };
+
+    // The slot that holds a record with these values, or the free slot where
+    // they belong.
+    std::size_t Probe(const TelemetryState& state, const FieldValues& values, std::uint32_t hash);
+    void Grow();
+    std::uint32_t StationId(std::string_view name);
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+    RecordStore<Kept> kept_;   // entry n - 1 for record n
+    RecordStore<Copy> copies_;
+    std::vector<std::string> stations_;
+    std::unordered_map<std::string, std::uint32_t> stationIds_;
+    std::uint32_t lastStation_ = kNone;
+};
+
+// For the record just appended: when it repeats an earlier record of the
+// load, it is taken off the store again and the earlier record's AuxText
+// lists who heard each copy, the first included. A beacon heard once keeps
+// its AuxText as decoded (the observer where the input names one). Who heard
+// a copy is the observer where the input names one, else the file's name.
+// `prepared` is what BeaconCopies::Prepare gave for the record's frame.
+void KeepFirstCopyOnly(TelemetryState& state, std::uint32_t prepared);
+
+}  // namespace norvane

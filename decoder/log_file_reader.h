@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "byte_source.h"
+#include "kiss_reader.h"
+#include "read_monitor.h"
+#include "telemetry_state.h"
+#include "timed_frames.h"
+#include "window_ops.h"
+
+namespace norvane {
+
+// The forms of log file that the program reads, told apart by their content
+// whatever their names.
+enum class LogForm { Kiss, FrameExport, NetworkAnswer };
+
+// The form of a file from its first bytes: a JSON array is a network
+// answer, lines of time and hexadecimal frame are a frame export, and
+// anything else is read as KISS.
+LogForm DetectLogForm(std::string_view head);
+
+// Reads a log of any form to its end into the store, through the same stamp
+// test and beacon decoder; `monitor` and the result mean what they mean to
+// ReadKiss. An export or answer is decoded once all of it is read, as its
+// lines are taken oldest first: a stop while its bytes are read decodes none
+// of it, a failed read decodes the export's lines read in full (an answer cut
+// short cannot be parsed, so none of it). The monitor sees reading and
+// decoding as the two halves of the source. `skippedNote` receives the note on
+// lines or items passed over ("pass.csv: 3 lines skipped, first at line 17"),
+// or the empty text when there were none; the note names state.SourceName.
+ReadResult ReadLog(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor = nullptr,
+                   std::string* skippedNote = nullptr);
+
+// Reads one log file of any form as ReadLog does, with the window's steps
+// around it as ReadKissFile takes them; `kinds` means what it means there.
+// Who heard the file's beacons, where the file does not say, is its name.
+ReadResult ReadLogFile(TelemetryState& state, const std::string& path, WindowOps& window,
+                       FileKinds kinds = FileKinds::Any, ReadMonitor* monitor = nullptr,
+                       std::string* skippedNote = nullptr);
+
+// "NAME: 3 lines skipped, first at line 17" for line files, "NAME: 2 items
+// skipped" for the rest; the empty text when nothing was skipped.
+std::string SkippedNote(std::string_view fileName, const SkippedInput& skipped);
+
+}  // namespace norvane

@@ -1,0 +1,133 @@
+// Count Each Beacon Once: the first copy of a beacon stays, later copies
+// only note who heard them.
+#include <gtest/gtest.h>
+
+#include "decoder/field_table.h"
+#include "decoder/log_file_reader.h"
+#include "log_fixtures.h"
+
+namespace norvane::testing {
+namespace {
+
+using Names = std::vector<std::string>;
+
+Bytes StampText(int second) { return samples::StampFrame("2021-01-05 22:28:" + std::to_string(10 + second)); }
+
+class CountOnce : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitFieldTable(state, window);
+        state.CountEachBeaconOnce = true;
+    }
+    void Load(const std::string& name, const Bytes& log)
+    {
+        ASSERT_TRUE(ReadLogFile(state, dir.write(name, log), window)) << name;
+    }
+    std::vector<int> Beacons() const
+    {
+        std::vector<int> ids;
+        for (int n = 1; n <= state.RecordCount; ++n)
+            ids.push_back(static_cast<int>(state.record(n).Values[1]));
+        return ids;
+    }
+
+    ScratchDir dir;
+    TelemetryState state;
+    WindowOps window;
+};
+
+TEST_F(CountOnce, ThreeStationsOfOnePassGiveEachBeaconOnce)
+{
+    // Each station heard part of the pass, a little later than the one before.
+    Load("a-station.kss", Kiss({StampText(0), Beacon(1), StampText(2), Beacon(2), StampText(4), Beacon(4)}));
+    Load("b-station.kss", Kiss({StampText(1), Beacon(1), StampText(3), Beacon(3), StampText(5), Beacon(4)}));
+    Load("c-station.kss", Kiss({StampText(2), Beacon(2), StampText(3), Beacon(3), StampText(6), Beacon(5)}));
+
+    EXPECT_EQ(Beacons(), std::vector<int>({1, 2, 4, 3, 5})) << "first copies, in load order";
+    EXPECT_EQ(state.record(1).RxTime, "2021-01-05 22:28:10") << "the first copy's own receive time";
+    EXPECT_EQ(state.Copies.HeardBy(1), Names({"a-station.kss", "b-station.kss"}));
+    EXPECT_EQ(state.Copies.HeardBy(2), Names({"a-station.kss", "c-station.kss"}));
+    EXPECT_EQ(state.Copies.HeardBy(3), Names({"a-station.kss", "b-station.kss"}));
+    EXPECT_EQ(state.Copies.HeardBy(4), Names({"b-station.kss", "c-station.kss"}));
+    EXPECT_EQ(state.Copies.HeardBy(5), Names({"c-station.kss"}));
+    EXPECT_EQ(state.record(2).AuxText, "a-station.kss, c-station.kss") << "AuxText lists them for the TLM report";
+    EXPECT_EQ(state.record(5).AuxText, "") << "a beacon heard once keeps its text as decoded";
+}
+
+TEST_F(CountOnce, EveryByteOfTheInformationFieldTellsBeaconsApart)
+{
+    const Bytes beacon = Beacon(0x01020304);
+    std::vector<Bytes> frames{beacon};
+    // The information field runs from position 17 (the identifier) to 57.
+    for (int position = 18; position <= 57; ++position)
+        frames.push_back(Patched(beacon, {{position, static_cast<std::uint8_t>(beacon[position] ^ 0x01)}}));
+    Bytes log;
+    for (const Bytes& frame : frames)
+        samples::AppendKiss(log, frame);
+    Load("pass.kss", log);
+    EXPECT_EQ(state.RecordCount, static_cast<int>(frames.size())) << "no two of them are copies";
+}
+
+TEST_F(CountOnce, CopiesDifferOnlyOutsideTheInformationField)
+{
+    const Bytes beacon = Beacon(7);
+    const std::vector<std::pair<const char*, Bytes>> copies{
+        {"second channel of a two-channel receiver", Patched(beacon, {{0, 0x10}})},
+        {"another source callsign", Patched(beacon, {{8, 'X' << 1}})},
+        {"another destination SSID", Patched(beacon, {{7, 0x62}})},
+        {"another control byte", Patched(beacon, {{15, 0x13}})},
+    };
+    for (const auto& [name, copy] : copies) {
+        InitFieldTable(state, window);
+        Load("pass.kss", Kiss({beacon, copy}));
+        EXPECT_EQ(state.RecordCount, 1) << name;
+        EXPECT_EQ(state.Copies.HeardBy(1), Names({"pass.kss", "pass.kss"})) << name;
+    }
+}
+
+TEST_F(CountOnce, ANewLoadStartsAfreshAndAPlainLoadKeepsEveryCopy)
+{
+    Load("a.kss", Kiss({Beacon(1), Beacon(2), Beacon(1)}));
+    ASSERT_EQ(Beacons(), std::vector<int>({1, 2}));
+
+    InitFieldTable(state, window);
+    Load("b.kss", Kiss({Beacon(2), Beacon(3)}));
+    EXPECT_EQ(Beacons(), std::vector<int>({2, 3})) << "beacons of the earlier load are no copies";
+    EXPECT_EQ(state.Copies.HeardBy(1), Names({"b.kss"}));
+
+    state.CountEachBeaconOnce = false;
+    InitFieldTable(state, window);
+    Load("a.kss", Kiss({Beacon(1), Beacon(2), Beacon(1)}));
+    EXPECT_EQ(Beacons(), std::vector<int>({1, 2, 1}));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(state.record(n).AuxText, "") << "no text left over from the earlier load, record " << n;
+}
+
+TEST_F(CountOnce, TurnedOnWithinALoadLooksOnlyAtWhatFollows)
+{
+    state.CountEachBeaconOnce = false;
+    Load("a.kss", Kiss({Beacon(1), Beacon(1)}));
+    state.CountEachBeaconOnce = true;
+    Load("b.kss", Kiss({Beacon(1), Beacon(2), Beacon(1)}));
+    EXPECT_EQ(Beacons(), std::vector<int>({1, 1, 1, 2}));
+    EXPECT_EQ(state.Copies.HeardBy(1), Names{});
+    EXPECT_EQ(state.Copies.HeardBy(3), Names({"b.kss", "b.kss"}));
+}
+
+TEST_F(CountOnce, TheIndexStaysSmallAtScale)
+{
+    constexpr int kBeacons = 200000;
+    Bytes log;
+    for (int i = 0; i < kBeacons; ++i)
+        samples::AppendKiss(log, Beacon(static_cast<std::uint32_t>(i)));
+    for (int i = 0; i < kBeacons; i += 2)
+        samples::AppendKiss(log, Beacon(static_cast<std::uint32_t>(i)));
+    Load("pass.kss", log);
+    ASSERT_EQ(state.RecordCount, kBeacons);
+    EXPECT_LT(state.Copies.BytesInUse(), std::size_t{64} * kBeacons);
+    EXPECT_EQ(state.Copies.HeardBy(kBeacons - 1), Names({"pass.kss", "pass.kss"}));
+}
+
+}  // namespace
+}  // namespace norvane::testing
