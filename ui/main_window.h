@@ -159,7 +159,7 @@ private:
     QWidget* Picture2 = nullptr;
     FrameLogModel* frameLog_ = nullptr;
 
-    std::vector<std::string> choice_;   // List3's entries as native paths
+    std::vector<std::string> choice_;   // List3's entries as native paths: the files of the current load
     std::string packetTitle_;
     int navigatorMaximum_ = 0;          // may lie below the navigator's minimum of 1
     std::uint64_t loadGeneration_ = 0;  // a newer load, or Exit, stops an older one
@@ -170,6 +170,7 @@ private:
     bool selectingByProgram_ = false;
     ReportPaths reportPaths_;
     WindowSnapshot* snapshot_ = nullptr;
+    QString picturesFolder_;            // the default image folder when it is the user's pictures folder
 };
 
 }  // namespace norvane
