@@ -1,5 +1,6 @@
 #include "settings_file.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -100,9 +101,18 @@ SettingsFile ReadSettingsFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return file;
-    std::string text(kSettingsReadLimit, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    // Read in pieces: conf.ini is small as a rule, and a huge one costs no
+    // more memory than the limit.
+    std::string text;
+    std::array<char, 4096> piece;
+    while (text.size() < kSettingsReadLimit) {
+        const std::size_t wanted = std::min(piece.size(), kSettingsReadLimit - text.size());
+        in.read(piece.data(), static_cast<std::streamsize>(wanted));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        text.append(piece.data(), got);
+        if (got < wanted)
+            break;
+    }
     file.cutShort = text.size() == kSettingsReadLimit && in.peek() != std::ifstream::traits_type::eof();
     if (file.cutShort) {
         // The line that the limit cuts through is not applied in part.
