@@ -192,10 +192,10 @@ void Form1::BuildControls()
 
     Text4 = MakeTextBox(client_, QStringLiteral("Text4"), TwipsRect(720, 6840, 6855, 285), false);
     SetColour(Text4, QPalette::Text, kStatusColour);
-    // The position box reaches left into the free room up to the status box,
-    // so that long positions fit; its text is right-aligned and its right edge
-    // stays, so a short position stands where it always did.
-    Text2 = MakeTextBox(client_, QStringLiteral("Text2"), TwipsRect(7590, 6840, 1185, 285), false);
+    // The position box reaches into the free room on both sides, from the
+    // status box to the navigator, so that long positions fit; a short one
+    // stands where it always did (see ShowPositionText).
+    Text2 = MakeTextBox(client_, QStringLiteral("Text2"), TwipsRect(7590, 6840, 1275, 285), false);
     Text2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SetColour(Text2, QPalette::Text, QApplication::palette("QMenu").color(QPalette::WindowText));
 

@@ -8,39 +8,32 @@
 namespace norvane {
 namespace {
 
-// A line edit keeps this much room beside its text, on each side.
+// A line edit keeps this much room beside its text on each side, and one
+// pixel for the cursor.
 constexpr int kLineEditMargin = 2;
+constexpr int kCursorWidth = 1;
 // Smaller than this, digits are no longer told apart.
 constexpr int kSmallestPixelSize = 7;
 
-int RoomForText(const QLineEdit& box)
-{
-    const QMargins margins = box.textMargins();
-    return box.contentsRect().width() - margins.left() - margins.right() - 2 * kLineEditMargin - 1;  // 1: the cursor
-}
-
-QFont FittingFont(const QString& text, int room)
-{
-    const QFont regular = WindowFont();
-    if (QFontMetrics(regular).horizontalAdvance(text) <= room)
-        return regular;
-    QFont narrow = NarrowWindowFont();
-    for (int size = regular.pixelSize(); size > kSmallestPixelSize; --size) {
-        narrow.setPixelSize(size);
-        if (QFontMetrics(narrow).horizontalAdvance(text) <= room)
-            return narrow;
-    }
-    narrow.setPixelSize(kSmallestPixelSize);
-    return narrow;
-}
+bool Fits(const QFont& font, const QString& text, int room) { return QFontMetrics(font).horizontalAdvance(text) <= room; }
 
 }  // namespace
 
 void ShowPositionText(QLineEdit& box, const QString& text)
 {
-    const QFont font = FittingFont(text, RoomForText(box));
+    const int wholeRoom = box.contentsRect().width() - 2 * kLineEditMargin - kCursorWidth;
+    QFont font = WindowFont();
+    QMargins margins(0, 0, kPositionBoxSpareRight, 0);
+    if (!Fits(font, text, wholeRoom - kPositionBoxSpareRight)) {
+        margins = QMargins();
+        font = NarrowWindowFont();
+        for (int size = font.pixelSize(); size > kSmallestPixelSize && !Fits(font, text, wholeRoom); --size)
+            font.setPixelSize(size - 1);
+    }
     if (font != box.font())
         box.setFont(font);
+    if (margins != box.textMargins())
+        box.setTextMargins(margins);
     box.setText(text);
     box.setCursorPosition(0);
 }

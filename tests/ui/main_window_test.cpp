@@ -53,7 +53,7 @@ TEST(MainWindow, EveryControlStandsAtItsPlace)
         {"Label3", Twips(8280, 2400, 1935, 255)},   {"Frame1", Twips(120, 2640, 10095, 4095)},
         {"MSChart1", Twips(120, 240, 9855, 3735)},  {"Check1", Twips(9600, 3720, 375, 255)},
         {"Command1", Twips(120, 6840, 495, 315)},   {"Text4", Twips(720, 6840, 6855, 285)},
-        {"Text2", Twips(7590, 6840, 1185, 285)},    {"HScroll1", Twips(8880, 6840, 1335, 375)},
+        {"Text2", Twips(7590, 6840, 1275, 285)},    {"HScroll1", Twips(8880, 6840, 1335, 375)},
         {"Option1_0", Twips(120, 240, 1815, 255)},  {"Text1_0", Twips(2040, 240, 735, 285)},
         {"Label2_0", Twips(2880, 240, 375, 255)},   {"Option1_1", Twips(6840, 240, 1215, 255)},
         {"Text1_1", Twips(8160, 240, 1695, 285)},   {"Option1_2", Twips(3480, 240, 1815, 255)},

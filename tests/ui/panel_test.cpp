@@ -273,9 +273,13 @@ TEST_F(Panel, ALoadWithoutABeaconReadsZeroOfZero)
     EXPECT_EQ(w.window->fieldValueText(testing::kPacketsSentField), "");
 }
 
-// The position box's room for text: its width less the line edit's own
-// margins and the cursor.
-int PositionRoom(const QLineEdit& box) { return box.contentsRect().width() - 2 * 2 - 1; }
+// Where a position's text ends: the box's right edge less its margins; and
+// the room the text may take from there leftwards.
+int TextRight(const QLineEdit& box) { return box.geometry().right() - box.textMargins().right() - 2 - 1; }
+int TextRoom(const QLineEdit& box)
+{
+    return box.contentsRect().width() - box.textMargins().left() - box.textMargins().right() - 2 * 2 - 1;
+}
 
 TEST_F(Panel, EveryPositionUpToTenMillionIsReadWhole)
 {
@@ -296,13 +300,17 @@ TEST_F(Panel, EveryPositionUpToTenMillionIsReadWhole)
         {"#10000000 / 10000000", false},
         {"#0 / 0", true},
     };
+    const QRect before(520, 456, 65, 19);  // where the box stood while it clipped long positions
     for (const auto& c : cases) {
         ShowPositionText(*box, c.text);
         EXPECT_EQ(box->text(), c.text);
         const QFontMetrics metrics(box->font());
-        EXPECT_LE(metrics.horizontalAdvance(c.text), PositionRoom(*box)) << c.text << " is clipped";
-        EXPECT_GE(box->font().pixelSize(), 8) << c.text << " is too small to read";
+        EXPECT_LE(metrics.horizontalAdvance(c.text), TextRoom(*box)) << c.text << " is clipped";
+        EXPECT_GE(box->font().pixelSize(), 9) << c.text << " is too small to read";
         EXPECT_EQ(box->font() == WindowFont(), c.windowFont) << c.text;
+        if (c.windowFont) {
+            EXPECT_EQ(TextRight(*box), before.right() - 2 - 1) << c.text << " stands where it always stood";
+        }
     }
 }
 
