@@ -32,4 +32,9 @@ std::string SnapshotPath(const std::string& imagePath, const std::string& inputP
     return imagePath + WithExtension(fileName, ".bmp");
 }
 
+std::string NotAnOption(const std::string& path)
+{
+    return !path.empty() && path.front() == '-' ? "./" + path : path;
+}
+
 }  // namespace norvane

@@ -18,4 +18,8 @@ std::string SnapshotPath(const std::string& imagePath, const std::string& inputP
 // `path` with the extension of its file name replaced by `extension`.
 std::string WithExtension(const std::string& path, const std::string& extension);
 
+// `path` in a form that no program takes for an option: a relative path that
+// begins with "-" gets "./" in front; any other path stays as it is.
+std::string NotAnOption(const std::string& path);
+
 }  // namespace norvane

@@ -7,6 +7,7 @@
 #include "output/csv_format.h"
 #include "output/native_path.h"
 #include "output/output_paths.h"
+#include "output/same_file.h"
 
 namespace norvane {
 
@@ -21,21 +22,31 @@ bool WriteAll(QIODevice& file, const std::string& bytes)
 
 }  // namespace
 
-QString WriteTLMFile(const TelemetryState& state, const ShownFields& shown, ReportPaths& paths)
+QString OneOfTheLogsStatus(const QString& path) { return path + QStringLiteral(" is one of the logs read; not written"); }
+
+QString WriteTLMFile(const TelemetryState& state, const ShownFields& shown, const std::vector<std::string>& logsRead,
+                     ReportPaths& paths)
 {
     if (state.InputPath.empty())
         return kNoInputFile;
-    paths.TlmPath = NativePath(ReportPath(state.InputPath, ".tlm"));
+    const std::string path = ReportPath(state.InputPath, ".tlm");
+    paths.TlmPath = NativePath(path);
+    if (IsOneOfTheFiles(path, logsRead))
+        return OneOfTheLogsStatus(paths.TlmPath);
     const std::string report = TlmReport(state, shown);
     const bool written = SaveAtomically(paths.TlmPath, [&](QIODevice& file) { return WriteAll(file, report); });
     return WrittenStatus(paths.TlmPath, written);
 }
 
-QString WriteCSVFile(const TelemetryState& state, char decimalSeparator, ReportPaths& paths)
+QString WriteCSVFile(const TelemetryState& state, char decimalSeparator, const std::vector<std::string>& logsRead,
+                     ReportPaths& paths)
 {
     if (state.InputPath.empty())
         return kNoInputFile;
-    paths.CsvPath = NativePath(ReportPath(state.InputPath, ".csv"));
+    const std::string path = ReportPath(state.InputPath, ".csv");
+    paths.CsvPath = NativePath(path);
+    if (IsOneOfTheFiles(path, logsRead))
+        return OneOfTheLogsStatus(paths.CsvPath);
     const bool written = SaveAtomically(paths.CsvPath, [&](QIODevice& file) {
         bool ok = true;
         WriteCsv(state, decimalSeparator, [&](const std::string& line) { ok = ok && WriteAll(file, line); });
@@ -44,14 +55,6 @@ QString WriteCSVFile(const TelemetryState& state, char decimalSeparator, ReportP
     return WrittenStatus(paths.CsvPath, written);
 }
 
-char DecimalSeparatorByte(const QLocale& locale)
-{
-    const QString point = locale.decimalPoint();
-    if (point.size() == 1 && point.at(0).unicode() <= 0xFF)
-        return static_cast<char>(point.at(0).unicode());
-    return '.';
-}
-
-std::string Latin1Bytes(const QString& text) { return text.toLatin1().toStdString(); }
+std::string ReportText(const QString& text) { return text.toUtf8().toStdString(); }
 
 }  // namespace norvane

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <QString>
 
 #include "decoder/telemetry_state.h"
 #include "output/tlm_format.h"
-
-class QLocale;
 
 namespace norvane {
 
@@ -17,17 +18,20 @@ struct ReportPaths {
 
 // Writes the TLM report beside the log file read last and returns the text
 // for the status line. The file is replaced atomically: when it cannot be
-// written, an earlier report of that name stays as it was.
-QString WriteTLMFile(const TelemetryState& state, const ShownFields& shown, ReportPaths& paths);
+// written, an earlier report of that name stays as it was. A report that
+// would land on one of `logsRead`, the files of the current load, is not
+// written, so that no log is ever replaced by its own report.
+QString WriteTLMFile(const TelemetryState& state, const ShownFields& shown, const std::vector<std::string>& logsRead,
+                     ReportPaths& paths);
 
 // The same for the CSV file, with numbers written with `decimalSeparator`.
-QString WriteCSVFile(const TelemetryState& state, char decimalSeparator, ReportPaths& paths);
+QString WriteCSVFile(const TelemetryState& state, char decimalSeparator, const std::vector<std::string>& logsRead,
+                     ReportPaths& paths);
 
-// The locale's decimal separator as one Latin-1 byte, or '.' when the
-// locale's separator is not a single Latin-1 character.
-char DecimalSeparatorByte(const QLocale& locale);
+// The status text for an output file that is one of the logs read.
+QString OneOfTheLogsStatus(const QString& path);
 
-// A text as the reports store it: one byte per character, Latin-1.
-std::string Latin1Bytes(const QString& text);
+// A text of the window as the TLM report stores it: UTF-8.
+std::string ReportText(const QString& text);
 
 }  // namespace norvane

@@ -12,13 +12,38 @@ static_assert(kTitle.size() == kTitleWidth);
 
 constexpr const char* kLineEnd = "\r\n";
 
+// Characters of a UTF-8 text: every byte but the continuation bytes.
+std::size_t CharacterCount(const std::string& text)
+{
+    std::size_t count = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+// The store's texts are Latin-1 bytes; the report is UTF-8.
+void AppendLatin1AsUtf8(std::string& out, std::string_view latin1)
+{
+    for (const char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (byte >> 6));
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+}
+
 }  // namespace
 
 std::string PadRight(const std::string& text, int width)
 {
-    if (width <= 0 || text.size() >= static_cast<std::size_t>(width))
+    const std::size_t characters = CharacterCount(text);
+    if (width <= 0 || characters >= static_cast<std::size_t>(width))
         return text;
-    return text + std::string(static_cast<std::size_t>(width) - text.size(), ' ');
+    return text + std::string(static_cast<std::size_t>(width) - characters, ' ');
 }
 
 const std::string& TlmTitleLine()
@@ -41,9 +66,9 @@ std::string TlmReport(const TelemetryState& state, const ShownFields& shown)
     report += kLineEnd;
     for (std::int32_t n = 1; n <= state.RecordCount; ++n) {
         const TelemetryRecord& record = state.record(n);
-        report += record.RxTime.view();
+        AppendLatin1AsUtf8(report, record.RxTime.view());
         report += " | ";
-        report += record.AuxText;
+        AppendLatin1AsUtf8(report, record.AuxText);
         report += kLineEnd;
     }
     report += kLineEnd;

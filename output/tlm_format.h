@@ -8,7 +8,7 @@
 namespace norvane {
 
 // One field as the panel shows it: selector caption, value box text, unit
-// label text. Byte strings, one byte per character (Latin-1).
+// label text, in UTF-8 (a locale's digits and date words need not be Latin-1).
 struct ShownField {
     std::string caption;
     std::string value;
@@ -16,7 +16,7 @@ struct ShownField {
 };
 using ShownFields = std::array<ShownField, kBeaconFields>;
 
-// `text` followed by blanks up to `width` characters; never shortened.
+// `text` (UTF-8) followed by blanks up to `width` characters; never shortened.
 std::string PadRight(const std::string& text, int width);
 
 // The report's first line, 56 characters.
@@ -26,9 +26,9 @@ const std::string& TlmTitleLine();
 // padded to their columns, joined by " |  ". No line end.
 std::string TlmFieldLine(const ShownField& left, const ShownField& right);
 
-// The whole TLM report: title, rule, the receive time of every record in the
-// store, then the fields as the panel shows them, two to a line. Every line
-// ends in CR LF.
+// The whole TLM report in UTF-8: title, rule, the receive time of every
+// record in the store, then the fields as the panel shows them, two to a
+// line. Every line ends in CR LF.
 std::string TlmReport(const TelemetryState& state, const ShownFields& shown);
 
 }  // namespace norvane

@@ -8,11 +8,15 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QProcess>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QWidget>
 
+#include "output/atomic_save.h"
 #include "output/native_path.h"
 #include "output/output_paths.h"
+#include "output/report_commands.h"
+#include "output/same_file.h"
 
 namespace norvane {
 
@@ -54,7 +58,7 @@ QStringList ConverterArguments(const QString& bmpPath)
     return {QStringLiteral("-out"),    QStringLiteral("png"), QStringLiteral("-transpcolor"),
             QStringLiteral("240"),     QStringLiteral("240"), QStringLiteral("240"),
             QStringLiteral("-colors"), QStringLiteral("256"), QStringLiteral("-quiet"),
-            QStringLiteral("-D"),      bmpPath};
+            QStringLiteral("-D"),      NativePath(NotAnOption(NativeBytes(bmpPath)))};
 }
 
 QStringList ConverterPlaces(const QString& programDir)
@@ -91,21 +95,36 @@ WindowSnapshot::~WindowSnapshot()
     }
 }
 
-void WindowSnapshot::Take(const TelemetryState& state)
+void WindowSnapshot::Take(const TelemetryState& state, const std::vector<std::string>& logsRead)
 {
+    // A click while the picture is taken (events run once before the
+    // capture) or while the converter works would share its BMP.
+    if (taking_ || converterRunning())
+        return;
     if (state.InputPath.empty()) {
         setStatus_(QStringLiteral("no input file"));
         return;
     }
-    const QString bmpPath = NativePath(SnapshotPath(state.ImagePath, state.InputPath));
+    const std::string bmpBytes = SnapshotPath(state.ImagePath, state.InputPath);
+    const QString bmpPath = NativePath(bmpBytes);
+    // The converter writes the PNG and then deletes the BMP: neither may be a log.
+    for (const std::string& output : {bmpBytes, WithExtension(bmpBytes, ".png")}) {
+        if (IsOneOfTheFiles(output, logsRead)) {
+            setStatus_(OneOfTheLogsStatus(NativePath(output)));
+            return;
+        }
+    }
+    if (!folderToMake_.isEmpty() && NativePath(state.ImagePath) == folderToMake_)
+        QDir().mkpath(folderToMake_);
     bool saved = false;
     {
+        const QScopedValueRollback<bool> taking(taking_, true);
         HiddenWhile hideCheck(controls_.check1);
         HiddenWhile hideButton(controls_.command1);
         QCoreApplication::processEvents();
         const QRect area = controls_.frame ? QRect(QPoint(0, 0), controls_.frame->size()) : controls_.clientArea->rect();
         const QImage picture = controls_.clientArea->grab(area).toImage().convertToFormat(QImage::Format_RGB888);
-        saved = picture.save(bmpPath, "BMP");
+        saved = SaveAtomically(bmpPath, [&](QIODevice& file) { return picture.save(&file, "BMP"); });
         setStatus_(bmpPath + (saved ? QStringLiteral(" saved") : QStringLiteral(" could not be saved")));
     }
     if (saved)
@@ -120,6 +139,7 @@ void WindowSnapshot::startConverter(const QString& bmpPath)
         return;
     }
     auto* process = new QProcess(this);
+    converter_ = process;
     process->setProgram(program);
     process->setArguments(ConverterArguments(bmpPath));
     process->setStandardOutputFile(QProcess::nullDevice());
@@ -128,6 +148,7 @@ void WindowSnapshot::startConverter(const QString& bmpPath)
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;  // a crash also ends in finished()
+        converter_ = nullptr;
         process->deleteLater();
         reportConverterMissing();
     });
@@ -139,6 +160,7 @@ void WindowSnapshot::reportConversion(QProcess* process, const QString& bmpPath)
     const QString pngPath = PngPathOf(bmpPath);
     const bool converted = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0 &&
                            QFileInfo(pngPath).isFile();
+    converter_ = nullptr;
     process->deleteLater();
     setStatus_(converted ? pngPath + QStringLiteral(" converted and saved")
                          : bmpPath + QStringLiteral(" saved, conversion failed"));

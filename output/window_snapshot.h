@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <QObject>
 #include <QPointer>
@@ -14,7 +16,8 @@ class QWidget;
 
 namespace norvane {
 
-// The converter's arguments for one snapshot, the BMP's path last and whole.
+// The converter's arguments for one snapshot, the BMP's path last and whole,
+// in a form the converter cannot take for an option.
 QStringList ConverterArguments(const QString& bmpPath);
 
 // Where an installed or built converter may lie, in the order looked at:
@@ -28,7 +31,8 @@ QString FindConverter();
 
 // Saves a picture of the window's client area as a BMP and has the converter
 // turn it into a PNG. The converter runs on its own; its end is watched, and
-// only then does the status line say how the conversion went.
+// only then does the status line say how the conversion went. While it runs,
+// a further snapshot is not taken: both would share one BMP.
 class WindowSnapshot : public QObject {
     Q_OBJECT
 public:
@@ -47,9 +51,14 @@ public:
     // Called when the converter cannot be started; the default shows the
     // message box.
     void setConverterMissingHandler(std::function<void()> handler) { converterMissing_ = std::move(handler); }
+    // A folder that is made when a snapshot goes there and it is missing: the
+    // default image folder when that is the user's pictures folder.
+    void setFolderToMake(const QString& folder) { folderToMake_ = folder; }
 
-    // The snapshot command.
-    void Take(const TelemetryState& state);
+    // The snapshot command. Neither the BMP nor the PNG may be one of
+    // `logsRead`, the files of the current load.
+    void Take(const TelemetryState& state, const std::vector<std::string>& logsRead);
+    bool converterRunning() const { return !converter_.isNull(); }
 
 signals:
     // The converter has ended, or could not be started.
@@ -64,6 +73,9 @@ private:
     std::function<void(const QString&)> setStatus_;
     std::function<void()> converterMissing_;
     QString converterProgram_;
+    QString folderToMake_;
+    QPointer<QProcess> converter_;
+    bool taking_ = false;
 };
 
 }  // namespace norvane

@@ -2,12 +2,13 @@
 // answers of a ground-station network) as one load and writes the CSV file's
 // bytes (or JSON Lines) to standard output.
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <QLocale>
 
 #include "decoder/field_table.h"
 #include "decoder/file_order.h"
@@ -16,6 +17,7 @@
 #include "huge_pages.h"
 #include "json_lines.h"
 #include "output/csv_format.h"
+#include "output/decimal_separator.h"
 
 namespace {
 
@@ -31,21 +33,18 @@ constexpr const char* kUsage =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 
-// The user's decimal separator (LC_ALL, LC_NUMERIC, LANG), then back to the
-// C locale so that nothing else is formatted differently.
-char LocaleDecimalSeparator()
-{
-    char separator = '.';
-    if (std::setlocale(LC_NUMERIC, "")) {
-        const char* point = std::localeconv()->decimal_point;
-        if (point && point[0] != '\0' && point[1] == '\0')
-            separator = point[0];
-    }
-    std::setlocale(LC_NUMERIC, "C");
-    return separator;
-}
-
 bool Write(const std::string& text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
+
+// Ends the program once standard output is complete: 0 when every byte got
+// there, 1 with a message when not (a full disk, a closed pipe).
+int FinishOutput(bool written)
+{
+    if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
+        std::fprintf(stderr, "norvane-decode: writing to standard output failed: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -60,11 +59,9 @@ int main(int argc, char** argv)
         if (!optionsDone && arg == "--") {
             optionsDone = true;
         } else if (!optionsDone && arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
+            return FinishOutput(std::fputs(kUsage, stdout) >= 0);
         } else if (!optionsDone && arg == "--version") {
-            std::printf("norvane-decode %s (%s)\n", norvane::kVersion, norvane::kReleaseDate);
-            return 0;
+            return FinishOutput(std::printf("norvane-decode %s (%s)\n", norvane::kVersion, norvane::kReleaseDate) > 0);
         } else if (!optionsDone && arg == "--json") {
             json = true;
         } else if (!optionsDone && arg == "--unique") {
@@ -112,13 +109,11 @@ int main(int argc, char** argv)
         for (std::int32_t n = 1; n <= state.RecordCount && ok; ++n)
             ok = Write(norvane::RecordJsonLine(state, n));
     } else {
-        const char separator = LocaleDecimalSeparator();
+        const char separator = norvane::DecimalSeparatorByte(QLocale::system());
         norvane::WriteCsv(state, separator, [&](const std::string& line) { ok = ok && Write(line); });
     }
-    if (std::fflush(stdout) != 0 || !ok) {
-        std::fprintf(stderr, "norvane-decode: writing to standard output failed: %s\n", std::strerror(errno));
-        return 1;
-    }
+    if (const int status = FinishOutput(ok); status != 0)
+        return status;
     if (!readFailure.empty()) {
         std::fputs(readFailure.c_str(), stderr);
         return 1;

@@ -32,10 +32,12 @@
 #include "history_chart.h"
 #include "load_progress.h"
 #include "log_file_drop.h"
+#include "output/decimal_separator.h"
 #include "output/native_path.h"
 #include "output/window_snapshot.h"
 #include "panel_layout.h"
 #include "panel_text.h"
+#include "position_box.h"
 #include "record_keys.h"
 #include "settings_file.h"
 #include "user_prompts.h"
@@ -193,7 +195,10 @@ void Form1::BuildControls()
 
     Text4 = MakeTextBox(client_, QStringLiteral("Text4"), TwipsRect(720, 6840, 6855, 285), false);
     SetColour(Text4, QPalette::Text, kStatusColour);
-    Text2 = MakeTextBox(client_, QStringLiteral("Text2"), TwipsRect(7800, 6840, 975, 285), false);
+    // The position box reaches into the free room on both sides, from the
+    // status box to the navigator, so that long positions fit; a short one
+    // stands where it always did (see ShowPositionText).
+    Text2 = MakeTextBox(client_, QStringLiteral("Text2"), TwipsRect(7590, 6840, 1275, 285), false);
     Text2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SetColour(Text2, QPalette::Text, QApplication::palette("QMenu").color(QPalette::WindowText));
 
@@ -294,6 +299,8 @@ void Form1::StartUp(const StartupPlaces& places)
     const bool writable = !places.programDir.isEmpty() && QFileInfo(places.programDir).isWritable();
     state_.ImagePath =
         DefaultImagePath(NativeBytes(places.programDir), writable, NativeBytes(places.picturesDir));
+    if (!writable && !places.picturesDir.isEmpty())
+        picturesFolder_ = NativePath(state_.ImagePath);
     ReadSettings(places);
     remembered_ = RememberedOptions(places.configDir);
     MenuFileCountOnce->setChecked(remembered_.countEachBeaconOnce());
@@ -305,14 +312,14 @@ void Form1::ReadSettings(const StartupPlaces& places)
     const std::string path = FindSettingsFile(NativeBytes(places.programDir), NativeBytes(places.configDir));
     if (path.empty())
         return;
-    QFile file(NativePath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const StartupSettings settings = ParseSettingsText(file.readAll().toStdString());
+    const SettingsFile file = ReadSettingsFile(path);
+    const StartupSettings& settings = file.settings;
     if (settings.imagePath)
         state_.ImagePath = *settings.imagePath;
     if (settings.showSnapshotButton)
         Command1->setVisible(*settings.showSnapshotButton);
+    if (const std::string notes = SettingsFileNotes(file); !notes.empty())
+        SetStatusText(Latin1(notes));
 }
 
 // ---------------------------------------------------------------------------
@@ -509,10 +516,16 @@ void Form1::HScroll1_Change()
     // navigator's own maximum is kept apart; narrowing the range moves a position
     // beyond it to the maximum, which runs this again first.
     HScroll1->setRange(1, std::max(1, navigatorMaximum_));
+    if (navigatorMaximum_ < 1) {
+        // No record: the position box must not keep naming the previous store's.
+        ShowPositionText(*Text2, PositionText(0, 0));
+        ClearPanel();
+        return;
+    }
     const int position = HScroll1->value();
     if (position > navigatorMaximum_)
         return;
-    Text2->setText(PositionText(position, navigatorMaximum_));
+    ShowPositionText(*Text2, PositionText(position, navigatorMaximum_));
     ShowRecord();
 }
 
@@ -640,20 +653,25 @@ void Form1::WriteTLMFile_Click()
 {
     ShownFields shown;
     for (int i = 0; i < kBeaconFields; ++i)
-        shown[static_cast<std::size_t>(i)] = {Latin1Bytes(fieldCaption(i)), Latin1Bytes(fieldValueText(i)),
-                                              Latin1Bytes(fieldUnit(i))};
-    SetStatusText(WriteTLMFile(state_, shown, reportPaths_));
+        shown[static_cast<std::size_t>(i)] = {ReportText(fieldCaption(i)), ReportText(fieldValueText(i)),
+                                              ReportText(fieldUnit(i))};
+    SetStatusText(WriteTLMFile(state_, shown, choice_, reportPaths_));
 }
 
-void Form1::WriteCSVFile_Click() { SetStatusText(WriteCSVFile(state_, DecimalSeparatorByte(QLocale()), reportPaths_)); }
+void Form1::WriteCSVFile_Click()
+{
+    SetStatusText(WriteCSVFile(state_, DecimalSeparatorByte(QLocale()), choice_, reportPaths_));
+}
 
-void Form1::Command1_Click() { windowSnapshot().Take(state_); }
+void Form1::Command1_Click() { windowSnapshot().Take(state_, choice_); }
 
 WindowSnapshot& Form1::windowSnapshot()
 {
-    if (!snapshot_)
+    if (!snapshot_) {
         snapshot_ = new WindowSnapshot({client_, Picture2, Check1, Command1},
                                        [this](const QString& text) { SetStatusText(text); }, this);
+        snapshot_->setFolderToMake(picturesFolder_);
+    }
     return *snapshot_;
 }
 

@@ -168,7 +168,7 @@ private:
     QAction* MenuFileCountOnce = nullptr;
     FrameLogModel* frameLog_ = nullptr;
 
-    std::vector<std::string> choice_;   // List3's entries as native paths
+    std::vector<std::string> choice_;   // List3's entries as native paths: the files of the current load
     std::string packetTitle_;
     int navigatorMaximum_ = 0;          // may lie below the navigator's minimum of 1
     std::uint64_t loadGeneration_ = 0;  // a newer load, or Exit, stops an older one
@@ -182,6 +182,7 @@ private:
     QStringList skippedNotes_;
     std::uint64_t skippedGeneration_ = 0;
     WindowSnapshot* snapshot_ = nullptr;
+    QString picturesFolder_;            // the default image folder when it is the user's pictures folder
 };
 
 }  // namespace norvane

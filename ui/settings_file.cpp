@@ -1,7 +1,9 @@
 #include "settings_file.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 
 namespace norvane {
@@ -36,8 +38,25 @@ struct KeyEntry {
     KeyRule apply;
 };
 
+bool HoldsControlCharacter(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return true;
+    return false;
+}
+
+void ApplyImagePath(StartupSettings& s, std::string_view value)
+{
+    s.imagePathRefused = HoldsControlCharacter(value);
+    if (value.empty() || s.imagePathRefused)
+        s.imagePath.reset();
+    else
+        s.imagePath = std::string(value);
+}
+
 constexpr std::array<KeyEntry, 2> kKeys{{
-    {"IMAGE_PATH", [](StartupSettings& s, std::string_view value) { s.imagePath = std::string(value); }},
+    {"IMAGE_PATH", ApplyImagePath},
     {"SCREENSHOT",
      [](StartupSettings& s, std::string_view value) { s.showSnapshotButton = SameLetters(value, "YES"); }},
 }};
@@ -62,6 +81,9 @@ StartupSettings ParseSettingsText(const std::string& text)
 {
     StartupSettings settings;
     std::string_view rest(text);
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (rest.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        rest.remove_prefix(kByteOrderMark.size());
     while (!rest.empty()) {
         const auto lf = rest.find('\n');
         std::string_view line = rest.substr(0, lf);
@@ -71,6 +93,44 @@ StartupSettings ParseSettingsText(const std::string& text)
         ApplyLine(settings, line);
     }
     return settings;
+}
+
+SettingsFile ReadSettingsFile(const std::string& path)
+{
+    SettingsFile file;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return file;
+    // Read in pieces: conf.ini is small as a rule, and a huge one costs no
+    // more memory than the limit.
+    std::string text;
+    std::array<char, 4096> piece;
+    while (text.size() < kSettingsReadLimit) {
+        const std::size_t wanted = std::min(piece.size(), kSettingsReadLimit - text.size());
+        in.read(piece.data(), static_cast<std::streamsize>(wanted));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        text.append(piece.data(), got);
+        if (got < wanted)
+            break;
+    }
+    file.cutShort = text.size() == kSettingsReadLimit && in.peek() != std::ifstream::traits_type::eof();
+    if (file.cutShort) {
+        // The line that the limit cuts through is not applied in part.
+        const std::size_t lastLineEnd = text.rfind('\n');
+        text.resize(lastLineEnd == std::string::npos ? 0 : lastLineEnd + 1);
+    }
+    file.settings = ParseSettingsText(text);
+    return file;
+}
+
+std::string SettingsFileNotes(const SettingsFile& file)
+{
+    std::string notes;
+    if (file.settings.imagePathRefused)
+        notes = "conf.ini's IMAGE_PATH holds a control character and was ignored";
+    if (file.cutShort)
+        notes += std::string(notes.empty() ? "" : "; ") + "conf.ini was read only up to its first 64 KiB";
+    return notes;
 }
 
 std::string FindSettingsFile(const std::string& programDir, const std::string& configDir)

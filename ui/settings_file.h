@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -9,14 +10,36 @@ namespace norvane {
 struct StartupSettings {
     std::optional<std::string> imagePath;
     std::optional<bool> showSnapshotButton;
+    // The IMAGE_PATH line that decides held a control character and was
+    // refused: a NUL would cut the folder short, so snapshots could land on
+    // an unrelated file.
+    bool imagePathRefused = false;
 };
 
 // Applies the lines of a conf.ini text in file order, so for each key the
-// last line that sets it decides. A line ends at CR LF or at a lone LF.
-// Keys and the value YES match in any letter case; the IMAGE_PATH value
-// keeps the letter case in which it stands, because file names are
-// case-sensitive here.
+// last line that sets it decides. A line ends at CR LF or at a lone LF; a
+// UTF-8 byte-order mark before the first line is skipped. Keys and the value
+// YES match in any letter case; the IMAGE_PATH value keeps the letter case in
+// which it stands, because file names are case-sensitive here. An empty
+// IMAGE_PATH, or one holding a control character, leaves the default folder.
 StartupSettings ParseSettingsText(const std::string& text);
+
+// conf.ini is read only this far: a huge file (even a sparse one of many
+// gigabytes) costs no more than this.
+inline constexpr std::size_t kSettingsReadLimit = 64 * 1024;
+
+struct SettingsFile {
+    StartupSettings settings;
+    bool cutShort = false;  // longer than kSettingsReadLimit; the lines past it were not read
+};
+
+// Reads the settings file at `path` up to kSettingsReadLimit, in whole lines;
+// a file that cannot be read gives the defaults.
+SettingsFile ReadSettingsFile(const std::string& path);
+
+// What the status line says about a settings file read, or "" when all is
+// well.
+std::string SettingsFileNotes(const SettingsFile& file);
 
 // The settings file beside the program, or else the one in the user's
 // configuration folder; empty when neither exists.

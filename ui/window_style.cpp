@@ -23,6 +23,15 @@ QFont WindowFont() { return SansFont(11, false); }
 
 QFont WindowBoldFont() { return SansFont(11, true); }
 
+QFont NarrowWindowFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans Narrow"), QStringLiteral("DejaVu Sans Condensed")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
 QFont FrameTitleFont() { return SansFont(13, true); }
 
 QFont FrameLogFont()

@@ -22,6 +22,7 @@ inline QRect TwipsRect(int left, int top, int width, int height)
 // that text fits the fixed layout whatever the screen's dots per inch.
 QFont WindowFont();       // the window's text, 8.25 point at 96 dpi
 QFont WindowBoldFont();   // the same, bold
+QFont NarrowWindowFont(); // a narrow sans-serif of the same size, for long numbers in small boxes
 QFont FrameTitleFont();   // 9.75 point bold
 QFont FrameLogFont();     // monospaced, 8.25 point
 

@@ -1,74 +1,26 @@
 // The command-line decoder, run as users run it: arguments, environment,
 // standard output, standard error and exit status.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <fcntl.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "decoder/field_table.h"
 #include "log_fixtures.h"
+#include "program_run.h"
 
 namespace norvane::testing {
 namespace {
 
-struct DecoderRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using DecoderRun = ProgramRun;
 
 // Runs the decoder with exactly the given environment.
-DecoderRun Decode(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {{"LC_ALL", "C"}})
+DecoderRun Decode(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {{"LC_ALL", "C"}},
+                  const std::string& stdoutTo = "")
 {
-    ScratchDir outputs;
-    const std::string outPath = outputs.path("out"), errPath = outputs.path("err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-    std::vector<std::string> argStrings{NORVANE_DECODE_PATH};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStrings)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings;
-    for (const auto& [key, value] : env)
-        envStrings.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (auto& e : envStrings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    DecoderRun run;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
-        return run;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadAll(outPath);
-    run.err = ReadAll(errPath);
-    return run;
+    return RunProgram(NORVANE_DECODE_PATH, args, env, stdoutTo);
 }
 
 samples::BeaconContent KnownBeacon()
@@ -412,6 +364,17 @@ TEST_F(NorvaneDecodeTest, HelpAndVersion)
     EXPECT_EQ(version.out.rfind("norvane-decode 0.", 0), 0u) << version.out;
     EXPECT_EQ(version.out.back(), '\n');
     EXPECT_EQ(version.err, "");
+}
+
+TEST_F(NorvaneDecodeTest, EveryOutputToAFullDeviceFails)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"--version"}, {WritePass()}, {"--json", WritePass()}}) {
+        const DecoderRun run = Decode(args, {{"LC_ALL", "C"}}, "/dev/full");
+        EXPECT_EQ(run.status, 1) << args.front();
+        EXPECT_NE(run.err.find("writing to standard output failed: No space left on device"), std::string::npos)
+            << args.front() << ": " << run.err;
+    }
 }
 
 }  // namespace

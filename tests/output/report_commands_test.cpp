@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <clocale>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include "output/csv_format.h"
+#include "output/decimal_separator.h"
 #include "output/report_commands.h"
 #include "output_fixture.h"
 
@@ -136,22 +138,6 @@ TEST(ReportCommands, AFolderThatIsGoneIsReportedAndEarlierReportsStay)
     EXPECT_EQ(ReadBytes(l.Beside("fixture.csv")), earlierCsv);
 }
 
-// Runs `body` with files limited to `bytes`, as on a full disk, and with the
-// signal for an oversized file ignored so that the write fails instead.
-template <typename Body>
-void WithFileSizeLimit(rlim_t bytes, Body&& body)
-{
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = bytes;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    body();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-}
-
 TEST(ReportCommands, AReportThatDoesNotFitLeavesTheEarlierOneWhole)
 {
     LoadedWindow l;
@@ -169,6 +155,122 @@ TEST(ReportCommands, AReportThatDoesNotFitLeavesTheEarlierOneWhole)
     EXPECT_EQ(ReadBytes(l.Beside("fixture.csv")), earlier);
     EXPECT_EQ(QDir(l.dir.filePath(QStringLiteral("pass.v2"))).entryList(QDir::Files).size(), 3)
         << "no temporary file is left behind";
+}
+
+// A log read whose report would land on it, in the three ways a name can
+// lead to the same file.
+enum class SameFileBy { Path, HardLink, SymbolicLink };
+
+TEST(ReportCommands, AReportThatWouldReplaceALogReadIsNotWritten)
+{
+    const struct {
+        const char* name;
+        SameFileBy by;
+    } ways[] = {{"same path", SameFileBy::Path}, {"hard link", SameFileBy::HardLink},
+                {"symbolic link", SameFileBy::SymbolicLink}};
+    const struct {
+        const char* command;
+        const char* extension;
+    } commands[] = {{"WriteTLMFile", ".tlm"}, {"WriteCSVFile", ".csv"}};
+    for (const auto& way : ways) {
+        for (const auto& command : commands) {
+            const std::string label = std::string(way.name) + ", " + command.command;
+            QTemporaryDir dir;
+            const QString report = dir.filePath(QStringLiteral("pass") + QLatin1String(command.extension));
+            // With the same path, the log itself bears the report's name.
+            const QString log = way.by == SameFileBy::Path ? report : dir.filePath(QStringLiteral("pass.kss"));
+            WriteFixtureLog(log);
+            if (way.by == SameFileBy::HardLink) {
+                ASSERT_EQ(::link(QFile::encodeName(log).constData(), QFile::encodeName(report).constData()), 0);
+            }
+            if (way.by == SameFileBy::SymbolicLink) {
+                ASSERT_TRUE(QFile::link(log, report));
+            }
+            const std::string logBytes = ReadBytes(log);
+
+            WindowUnderTest w;
+            w.Open({log});
+            ASSERT_EQ(w.state.RecordCount, 3) << label;
+            Trigger(*w.window, command.command);
+
+            EXPECT_EQ(StatusText(*w.window), report + " is one of the logs read; not written") << label;
+            EXPECT_EQ(ReadBytes(log), logBytes) << label << ": the log is unchanged";
+            EXPECT_EQ(QFileInfo(report).isSymLink(), way.by == SameFileBy::SymbolicLink) << label;
+            EXPECT_EQ(ReadBytes(report), logBytes) << label << ": the report's name still leads to the log";
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), way.by == SameFileBy::Path ? 1 : 2)
+                << label << ": nothing else is written";
+        }
+    }
+}
+
+// Whether `bytes` are well-formed UTF-8.
+bool IsUtf8(const std::string& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(QByteArray::fromStdString(bytes));
+    return !decoder.hasError() && !text.contains(QChar::ReplacementCharacter);
+}
+
+TEST(WriteTLMFile, WritesTheLocalesDigitsAndDateWordsAsUtf8)
+{
+    const QLocale locales[] = {QLocale(QLocale::Korean, QLocale::SouthKorea), QLocale(QLocale::Persian, QLocale::Iran),
+                               QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::German, QLocale::Germany)};
+    for (const QLocale& locale : locales) {
+        LoadedWindow l;
+        ScopedLocale shown(locale);
+        ShowRecord(*l.w.window, 2);
+        const QString timestamp = l.w.window->fieldValueText(1);
+        Trigger(*l.w.window, "WriteTLMFile");
+
+        const std::string report = ReadBytes(l.Beside("fixture.tlm"));
+        EXPECT_TRUE(IsUtf8(report)) << locale.name().toStdString();
+        EXPECT_NE(report.find(timestamp.toUtf8().toStdString()), std::string::npos)
+            << locale.name().toStdString() << ": the report lacks the panel's " << timestamp.toStdString();
+        EXPECT_EQ(report.find('?'), std::string::npos) << locale.name().toStdString();
+    }
+}
+
+TEST(WriteCSVFile, AgreesWithTheCommandLineDecoderUnderEveryLocale)
+{
+    // A locale that the C library can load, built into a private folder: a
+    // separator outside Latin-1 (U+066B) whatever the C library's data say.
+    QTemporaryDir built;
+    const QString buildPersian = QStringLiteral("localedef -i fa_IR -f UTF-8 '%1/fa_IR.UTF-8' >/dev/null 2>&1")
+                                     .arg(built.path());
+    const bool persianBuilt = std::system(buildPersian.toLocal8Bit().constData()) == 0;
+    EXPECT_TRUE(persianBuilt) << "localedef could not build fa_IR.UTF-8 (is the package locales installed?)";
+
+    // Named in LANG but not installed: the C library falls back to C, Qt does not.
+    EXPECT_EQ(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "de_DE.UTF-8 is installed; the case proves less";
+    std::setlocale(LC_NUMERIC, "C");
+
+    const struct {
+        const char* lang;
+        char separator;
+    } cases[] = {
+        {"de_DE.UTF-8", ','}, {"fa_IR.UTF-8", '.'}, {"ar_EG.UTF-8", '.'}, {"ko_KR.UTF-8", '.'},
+        {"fr_FR.UTF-8", ','}, {"en_US.UTF-8", '.'}, {"C.UTF-8", '.'},     {"", '.'},
+    };
+    for (const auto& c : cases) {
+        LoadedWindow l;
+        // The window's locale is the one Qt derives from LANG; in this
+        // process it is set directly.
+        const QString name = QString::fromLatin1(c.lang).section(u'.', 0, 0);
+        ScopedLocale windowLocale(name.isEmpty() ? QLocale::c() : QLocale(name));
+        Trigger(*l.w.window, "WriteCSVFile");
+        const std::string windowCsv = ReadBytes(l.Beside("fixture.csv"));
+        EXPECT_NE(windowCsv.find(std::string(";-54") + c.separator + "725;"), std::string::npos) << c.lang;
+
+        QProcess decoder;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("LANG"), QString::fromLatin1(c.lang));
+        environment.insert(QStringLiteral("LOCPATH"), built.path());
+        decoder.setProcessEnvironment(environment);
+        decoder.start(QStringLiteral(NORVANE_DECODE_PATH), {l.logPath});
+        ASSERT_TRUE(decoder.waitForFinished(20000)) << c.lang;
+        ASSERT_EQ(decoder.exitCode(), 0) << c.lang << ": " << decoder.readAllStandardError().toStdString();
+        EXPECT_EQ(decoder.readAllStandardOutput().toStdString(), windowCsv) << "LANG=" << c.lang;
+    }
 }
 
 TEST(DecimalSeparatorByte, TakesOneLatin1CharacterOrFallsBackToAPoint)

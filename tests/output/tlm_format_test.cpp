@@ -18,6 +18,10 @@ TEST(PadRight, PadsToTheWidthAndNeverShortens)
     const Case cases[] = {
         {"RSSI", 10, "RSSI      "},   {"", 8, "        "},       {"exactly 10", 10, "exactly 10"},
         {"twelve chars", 10, "twelve chars"}, {"x", 0, "x"}, {"x", -3, "x"},
+        // Characters, not bytes: UTF-8 of two and three bytes a character.
+        {"\xC2\xB0" "C", 4, "\xC2\xB0" "C  "},
+        {"\xEC\x98\xA4\xED\x9B\x84 1:02", 8, "\xEC\x98\xA4\xED\x9B\x84 1:02 "},
+        {"\xDB\xB1\xDB\xB3", 3, "\xDB\xB1\xDB\xB3 "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PadRight(c.text, c.width), c.expected) << '"' << c.text << "\" to " << c.width;
@@ -104,11 +108,16 @@ TEST(TlmReport, ListsEveryRecordsReceiveTimeInStoreOrder)
     EXPECT_EQ(lines[6], "");
 }
 
-TEST(TlmReport, EndsEveryLineInCrLfAndKeepsLatin1Bytes)
+TEST(TlmReport, EndsEveryLineInCrLfAndIsUtf8)
 {
     TelemetryState state;
+    TelemetryRecord record;
+    record.RxTime = "2017-07-11 12:30:10";
+    record.AuxText = "Stra\xDF" "e";  // the store's texts are Latin-1
+    state.Records.push_back(record);
+    state.RecordCount = 1;
     ShownFields shown = NumberedFields();
-    shown[12].unit = "\xB0" "C";  // degree sign, one byte in Latin-1
+    shown[12].unit = "\xC2\xB0" "C";  // degree sign, as the window hands it in
     const std::string report = TlmReport(state, shown);
     ASSERT_GE(report.size(), 2u);
     EXPECT_EQ(report.substr(report.size() - 2), "\r\n");
@@ -117,8 +126,24 @@ TEST(TlmReport, EndsEveryLineInCrLfAndKeepsLatin1Bytes)
         if (report[i] == '\n' && (i == 0 || report[i - 1] != '\r'))
             ++bareLineFeeds;
     EXPECT_EQ(bareLineFeeds, 0u);
-    const std::string expected = "120" + std::string(7, ' ') + "\xB0" "C" + std::string(8, ' ') + " |  ";
+    const std::string expected = "120" + std::string(7, ' ') + "\xC2\xB0" "C" + std::string(8, ' ') + " |  ";
     EXPECT_NE(report.find(expected), std::string::npos) << "the degree sign counts as one column";
+    EXPECT_NE(report.find("2017-07-11 12:30:10 | Stra\xC3\x9F" "e\r\n"), std::string::npos)
+        << "a Latin-1 byte of the store becomes its UTF-8 character";
+}
+
+TEST(TlmReport, AsciiTextsGiveTheSameBytesAsEver)
+{
+    TelemetryState state;
+    TelemetryRecord record;
+    record.RxTime = "2017-07-11 12:30:10";
+    record.AuxText = "plain";
+    state.Records.push_back(record);
+    state.RecordCount = 1;
+    const std::string report = TlmReport(state, NumberedFields());
+    for (const char c : report)
+        EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+    EXPECT_NE(report.find("\r\n2017-07-11 12:30:10 | plain\r\n"), std::string::npos);
 }
 
 }  // namespace

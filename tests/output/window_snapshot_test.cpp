@@ -10,7 +10,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include "output/window_snapshot.h"
 #include "output_fixture.h"
@@ -257,6 +260,164 @@ TEST(FindConverter, TriesBesideTheProgramThenItsLibexecFolderThenPath)
         qputenv("PATH", savedPath);
         EXPECT_EQ(found, expected.value(c.found)) << c.name;
     }
+}
+
+TEST(WindowSnapshot, APictureOverALogReadIsNotTaken)
+{
+    enum class Way { BmpPath, PngPath, HardLink, SymbolicLink };
+    const struct {
+        const char* name;
+        Way way;
+    } cases[] = {{"log named as the BMP", Way::BmpPath},
+                 {"log named as the PNG", Way::PngPath},
+                 {"BMP a hard link of the log", Way::HardLink},
+                 {"BMP a symbolic link to the log", Way::SymbolicLink}};
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString shots = dir.filePath(QStringLiteral("shots"));
+        QDir().mkpath(shots);
+        const QString bmp = shots + QStringLiteral("/pass.bmp");
+        const QString png = shots + QStringLiteral("/pass.png");
+        const QString log = c.way == Way::BmpPath   ? bmp
+                            : c.way == Way::PngPath ? png
+                                                    : dir.filePath(QStringLiteral("pass.kss"));
+        WriteFixtureLog(log);
+        if (c.way == Way::HardLink) {
+            ASSERT_EQ(::link(QFile::encodeName(log).constData(), QFile::encodeName(bmp).constData()), 0);
+        }
+        if (c.way == Way::SymbolicLink) {
+            ASSERT_TRUE(QFile::link(log, bmp));
+        }
+        const std::string logBytes = ReadBytes(log);
+
+        WindowUnderTest w;
+        w.Open({log});
+        w.state.ImagePath = QFile::encodeName(shots + "/").toStdString();
+        const QString tools = dir.filePath(QStringLiteral("tools"));
+        QDir().mkpath(tools);
+        w.window->windowSnapshot().setConverterProgram(WriteStandIn(tools, true, 0));
+        w.window->show();
+        w.window->command1()->click();
+        QTest::qWait(200);
+
+        const QString named = c.way == Way::PngPath ? png : bmp;
+        EXPECT_EQ(StatusText(*w.window), named + " is one of the logs read; not written") << c.name;
+        EXPECT_EQ(ReadBytes(log), logBytes) << c.name << ": the log is unchanged";
+        EXPECT_EQ(ReadBytes(named), logBytes) << c.name << ": the name still leads to the log";
+        EXPECT_TRUE(RecordedArguments(tools).isEmpty()) << c.name << ": no converter started";
+    }
+}
+
+TEST(WindowSnapshot, ABmpThatDoesNotFitLeavesNoCutOffFile)
+{
+    SnapshotSetup s;
+    const QString tools = s.dir.filePath(QStringLiteral("tools"));
+    QDir().mkpath(tools);
+    s.snapshot().setConverterProgram(WriteStandIn(tools, true, 0));
+    const std::string earlier = "an earlier picture";
+    WriteBytes(s.bmpPath, earlier);
+
+    WithFileSizeLimit(64 * 1024, [&] { s.w.window->command1()->click(); });
+    QTest::qWait(200);
+
+    EXPECT_EQ(StatusText(*s.w.window), s.bmpPath + " could not be saved");
+    EXPECT_EQ(ReadBytes(s.bmpPath), earlier) << "the file of that name is neither cut off nor replaced";
+    EXPECT_EQ(QDir(s.imageFolder).entryList(QDir::Files), QStringList{QFileInfo(s.bmpPath).fileName()})
+        << "no temporary file is left behind";
+    EXPECT_TRUE(RecordedArguments(tools).isEmpty()) << "no converter started";
+}
+
+TEST(WindowSnapshot, AClickWhileTheConverterRunsIsIgnored)
+{
+    SnapshotSetup s;
+    // The real converter, a second late, so that the second click falls
+    // into its run.
+    const QString tools = s.dir.filePath(QStringLiteral("tools"));
+    QDir().mkpath(tools);
+    const QString slow = QDir(tools).filePath(QStringLiteral("slow-converter"));
+    WriteBytes(slow, "#!/bin/sh\n"
+                     "echo run >> \"$(dirname \"$0\")/runs.log\"\n"
+                     "sleep 1\n"
+                     "exec '" NCONVERT_PATH "' \"$@\"\n");
+    QFile::setPermissions(slow, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    s.snapshot().setConverterProgram(slow);
+
+    QSignalSpy done(&s.snapshot(), &WindowSnapshot::converterDone);
+    s.w.window->command1()->click();
+    QTest::qWait(100);
+    EXPECT_TRUE(s.snapshot().converterRunning());
+    s.w.window->command1()->click();
+    ASSERT_TRUE(done.wait(20000));
+    QTest::qWait(1500);  // room for a second converter, were one started
+
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_EQ(ReadBytes(QDir(tools).filePath(QStringLiteral("runs.log"))), "run\n") << "one converter run";
+    EXPECT_EQ(StatusText(*s.w.window), s.pngPath + " converted and saved");
+    EXPECT_TRUE(QFileInfo(s.pngPath).isFile());
+    EXPECT_FALSE(QFileInfo::exists(s.bmpPath));
+
+    // Once it has ended, "S" works again.
+    s.snapshot().setConverterProgram(WriteStandIn(tools, true, 0));
+    ASSERT_TRUE(s.TakeAndWait());
+    EXPECT_EQ(RecordedArguments(tools).size(), ConverterArguments(s.bmpPath).size());
+}
+
+TEST(ConverterArguments, NeverLetTheConverterTakeThePathForAnOption)
+{
+    const struct {
+        const char* bmp;
+        const char* argument;
+    } cases[] = {{"-shots/pass.bmp", "./-shots/pass.bmp"},
+                 {"--help.bmp", "./--help.bmp"},
+                 {"shots/-pass.bmp", "shots/-pass.bmp"},
+                 {"/srv/-shots/pass.bmp", "/srv/-shots/pass.bmp"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ConverterArguments(c.bmp).last(), c.argument) << c.bmp;
+}
+
+TEST(WindowSnapshot, AnImageFolderThatLooksLikeAnOptionStillConverts)
+{
+    SnapshotSetup s;
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(s.dir.path()));
+    QDir().mkpath(QStringLiteral("-shots"));
+    s.w.state.ImagePath = "-shots/";
+    const bool done = s.TakeAndWait();
+    const QString status = StatusText(*s.w.window);
+    const bool converted = QFileInfo(QStringLiteral("-shots/a b;$(x).png")).isFile();
+    QDir::setCurrent(saved);
+
+    ASSERT_TRUE(done);
+    EXPECT_EQ(status, "-shots/a b;$(x).png converted and saved");
+    EXPECT_TRUE(converted);
+}
+
+TEST(WindowSnapshot, TheDefaultPicturesFolderIsMadeWhenMissing)
+{
+    QTemporaryDir home;
+    const QString pictures = home.filePath(QStringLiteral("Pictures"));
+    WindowUnderTest w(pictures);
+    ASSERT_EQ(w.window->imagePath(), pictures + "/");
+    EXPECT_FALSE(QFileInfo::exists(pictures)) << "nothing is made before a snapshot";
+
+    const QString log = home.filePath(QStringLiteral("pass.kss"));
+    WriteFixtureLog(log);
+    w.Open({log});
+    const QString tools = home.filePath(QStringLiteral("tools"));
+    QDir().mkpath(tools);
+    w.window->windowSnapshot().setConverterProgram(WriteStandIn(tools, true, 0));
+    w.window->show();
+    QSignalSpy done(&w.window->windowSnapshot(), &WindowSnapshot::converterDone);
+    w.window->command1()->click();
+    ASSERT_TRUE(done.count() > 0 || done.wait(20000));
+    EXPECT_EQ(StatusText(*w.window), pictures + "/pass.png converted and saved");
+
+    // Any other folder that is missing stays missing: the save fails.
+    const QString elsewhere = home.filePath(QStringLiteral("elsewhere/"));
+    w.state.ImagePath = QFile::encodeName(elsewhere).toStdString();
+    w.window->command1()->click();
+    EXPECT_EQ(StatusText(*w.window), elsewhere + "pass.bmp could not be saved");
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
 }
 
 TEST(WindowSnapshot, EndsAsAPngWithTheRealConverter)

@@ -13,8 +13,12 @@
 
 #include <QFontMetrics>
 
+#include <QImage>
+#include <QTemporaryDir>
+
 #include "decoder/telemetry_state.h"
 #include "ui/history_chart.h"
+#include "window_fixture.h"
 
 namespace norvane {
 namespace {
@@ -316,6 +320,39 @@ TEST_F(HistoryChartTest, LabelsNeverOverlapAndFitTheChart)
             << "labels cut at the chart's bottom";
         EXPECT_GT(chart.axisRect()->height(), kChartHeight / 2) << "the plot keeps most of the height";
     }
+}
+
+// The open command empties the store before its dialog opens; the chart
+// behind the dialog must still show what it showed, with its own ticks and
+// whole time labels, and the same again once the dialog is cancelled.
+TEST(HistoryChartInTheWindow, LooksTheSameBeforeUnderAndAfterTheFileDialog)
+{
+    QTemporaryDir logs;
+    testing::WriteTaggedLog(logs.filePath("pass.kss"), 48, 4);
+    testing::WindowUnderTest w;
+    w.window->show();
+    w.Open({logs.filePath("pass.kss")});
+    auto* chart = w.window->findChild<HistoryChart*>("MSChart1");
+    ASSERT_NE(chart, nullptr);
+    const QImage before = chart->grab().toImage();
+    const QMap<double, QString> ticksBefore = chart->rowTicks();
+    ASSERT_EQ(ticksBefore.size(), 48);
+    ASSERT_EQ(ticksBefore.first().size(), 8);
+
+    QImage under;
+    QMap<double, QString> ticksUnder;
+    w.prompts->whileChoosing = [&] {
+        chart->repaint();
+        under = chart->grab().toImage();
+        ticksUnder = chart->rowTicks();
+    };
+    w.prompts->answers.push_back(std::nullopt);  // the user cancels: the previous choice is read again
+    w.window->MenuFileOpen_Click();
+
+    EXPECT_EQ(w.state.RecordCount, 48);
+    EXPECT_TRUE(under == before) << "the chart under the dialog differs";
+    EXPECT_EQ(ticksUnder, ticksBefore);
+    EXPECT_TRUE(chart->grab().toImage() == before) << "the chart after the dialog differs";
 }
 
 }  // namespace

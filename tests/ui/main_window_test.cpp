@@ -53,7 +53,7 @@ TEST(MainWindow, EveryControlStandsAtItsPlace)
         {"Label3", Twips(8280, 2400, 1935, 255)},   {"Frame1", Twips(120, 2640, 10095, 4095)},
         {"MSChart1", Twips(120, 240, 9855, 3735)},  {"Check1", Twips(9600, 3720, 375, 255)},
         {"Command1", Twips(120, 6840, 495, 315)},   {"Text4", Twips(720, 6840, 6855, 285)},
-        {"Text2", Twips(7800, 6840, 975, 285)},     {"HScroll1", Twips(8880, 6840, 1335, 375)},
+        {"Text2", Twips(7590, 6840, 1275, 285)},    {"HScroll1", Twips(8880, 6840, 1335, 375)},
         {"Option1_0", Twips(120, 240, 1815, 255)},  {"Text1_0", Twips(2040, 240, 735, 285)},
         {"Label2_0", Twips(2880, 240, 375, 255)},   {"Option1_1", Twips(6840, 240, 1215, 255)},
         {"Text1_1", Twips(8160, 240, 1695, 285)},   {"Option1_2", Twips(3480, 240, 1815, 255)},
@@ -182,6 +182,32 @@ TEST(StartUp, ConfIniBesideTheProgramSetsImagePathAndHidesTheButton)
     EXPECT_EQ(f.imagePath(), "/srv/Shots/") << "beside the program wins; the value keeps its case";
     EXPECT_EQ(state.ImagePath, "/srv/Shots/");
     EXPECT_TRUE(f.command1()->isHidden());
+}
+
+TEST(StartUp, WhatConfIniCannotSetIsLeftAtTheDefaultAndNamedInTheStatusLine)
+{
+    const std::string longLine(70000, 'x');
+    const struct {
+        const char* name;
+        std::string text;
+        const char* imagePath;  // nullptr: the default, the program's directory
+        const char* status;
+    } cases[] = {
+        {"a control character", "IMAGE_PATH=/x\x01/\r\n", nullptr,
+         "conf.ini's IMAGE_PATH holds a control character and was ignored"},
+        {"lines past 64 KiB", "SCREENSHOT=NO\r\n" + longLine + "\r\nIMAGE_PATH=/late/\r\n", nullptr,
+         "conf.ini was read only up to its first 64 KiB"},
+        {"a byte-order mark", "\xEF\xBB\xBFIMAGE_PATH=/bom/\r\n", "/bom/", ""},
+        {"an empty IMAGE_PATH", "IMAGE_PATH=\r\n", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir program, config;
+        WriteConf(program.path(), c.text);
+        TelemetryState state;
+        Form1 f(state, {program.path(), config.path(), QString()});
+        EXPECT_EQ(f.imagePath(), c.imagePath ? QString(c.imagePath) : program.path() + "/") << c.name;
+        EXPECT_EQ(f.findChild<QLineEdit*>("Text4")->text().toStdString(), c.status) << c.name;
+    }
 }
 
 TEST(StartUp, ConfIniInTheConfigurationFolderWhenNoneIsBesideTheProgram)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +11,8 @@
 #include <QScrollBar>
 
 #include "ui/panel_text.h"
+#include "ui/position_box.h"
+#include "ui/window_style.h"
 #include "window_fixture.h"
 
 namespace norvane {
@@ -163,7 +168,7 @@ TEST_F(Panel, AnEmptyStoreLeavesTheNavigatorAtOneAndShowsNoValues)
     w.window->RefreshNavigator();
     EXPECT_EQ(Navigator()->minimum(), 1);
     EXPECT_EQ(Navigator()->value(), 1);
-    EXPECT_EQ(Text("Text2"), "#3 / 5") << "the refresh stops before the position text";
+    EXPECT_EQ(Text("Text2"), "#0 / 0") << "no position is left over from the earlier store";
 
     w.window->Option1_Click(3);  // the reader's selection after a load without beacons
     for (int i = 0; i < kBeaconFields; ++i)
@@ -252,6 +257,61 @@ TEST_F(Panel, ALoadEndsWithFieldThreeSelectedAndTheNavigatorSpanningTheStore)
     EXPECT_EQ(Text("Label4"), "COM Health / Diagnostics");
     EXPECT_EQ(w.window->fieldValueText(testing::kPacketsSentField), "1");
     EXPECT_EQ(Text("Label7"), "NV0SAT -> CQ    ");
+}
+
+TEST_F(Panel, ALoadWithoutABeaconReadsZeroOfZero)
+{
+    QTemporaryDir logs;
+    testing::WriteTaggedLog(logs.filePath("pass.kss"), 48, 4);
+    std::ofstream(logs.filePath("noise.kss").toStdString(), std::ios::binary) << "no beacon in here";
+    w.Open({logs.filePath("pass.kss")});
+    ASSERT_EQ(Text("Text2"), "#1 / 48");
+
+    w.Open({logs.filePath("noise.kss")});
+    EXPECT_EQ(w.state.RecordCount, 0);
+    EXPECT_EQ(Text("Text2"), "#0 / 0");
+    EXPECT_EQ(w.window->fieldValueText(testing::kPacketsSentField), "");
+}
+
+// Where a position's text ends: the box's right edge less its margins; and
+// the room the text may take from there leftwards.
+int TextRight(const QLineEdit& box) { return box.geometry().right() - box.textMargins().right() - 2 - 1; }
+int TextRoom(const QLineEdit& box)
+{
+    return box.contentsRect().width() - box.textMargins().left() - box.textMargins().right() - 2 * 2 - 1;
+}
+
+TEST_F(Panel, EveryPositionUpToTenMillionIsReadWhole)
+{
+    auto* box = w.window->findChild<QLineEdit*>("Text2");
+    const QRect statusBox = w.window->findChild<QLineEdit*>("Text4")->geometry();
+    const QRect navigator = Navigator()->geometry();
+    EXPECT_GT(box->geometry().left(), statusBox.right()) << "the box stays clear of the status box";
+    EXPECT_LT(box->geometry().right(), navigator.left()) << "and of the navigator";
+
+    const struct {
+        const char* text;
+        bool windowFont;  // short positions keep the window's font
+    } cases[] = {
+        {"#1 / 48", true},
+        {"#1000 / 1000", true},
+        {"#1 / 1000000", true},
+        {"#9999999 / 9999999", false},
+        {"#10000000 / 10000000", false},
+        {"#0 / 0", true},
+    };
+    const QRect before(520, 456, 65, 19);  // where the box stood while it clipped long positions
+    for (const auto& c : cases) {
+        ShowPositionText(*box, c.text);
+        EXPECT_EQ(box->text(), c.text);
+        const QFontMetrics metrics(box->font());
+        EXPECT_LE(metrics.horizontalAdvance(c.text), TextRoom(*box)) << c.text << " is clipped";
+        EXPECT_GE(box->font().pixelSize(), 9) << c.text << " is too small to read";
+        EXPECT_EQ(box->font() == WindowFont(), c.windowFont) << c.text;
+        if (c.windowFont) {
+            EXPECT_EQ(TextRight(*box), before.right() - 2 - 1) << c.text << " stands where it always stood";
+        }
+    }
 }
 
 }  // namespace

@@ -88,10 +88,15 @@ struct WindowUnderTest {
     ScriptedPrompts* prompts = nullptr;
     std::unique_ptr<Form1> window;
 
-    WindowUnderTest()
+    // With `picturesDir`, the program's folder is unknown, as for an
+    // installed program that may not write there, so snapshots go to
+    // `picturesDir`.
+    explicit WindowUnderTest(const QString& picturesDir = QString())
     {
-        window = std::make_unique<Form1>(
-            state, StartupPlaces{programDir.path(), configDir.path(), programDir.path() + "/pictures"});
+        const StartupPlaces places = picturesDir.isEmpty()
+                                         ? StartupPlaces{programDir.path(), configDir.path(), programDir.path() + "/pictures"}
+                                         : StartupPlaces{QString(), configDir.path(), picturesDir};
+        window = std::make_unique<Form1>(state, places);
         auto scripted = std::make_unique<ScriptedPrompts>();
         prompts = scripted.get();
         window->setPrompts(std::move(scripted));
