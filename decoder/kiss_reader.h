@@ -34,6 +34,15 @@ public:
     void feed(const std::uint8_t* data, std::size_t size, OnFrame&& onFrame);
     template <typename OnFrame>
     void finish(OnFrame&& onFrame);
+    // Drops the frame being collected; the next bytes are read as the start
+    // of a stream (up to the first FEND, dropped).
+    void reset()
+    {
+        frame_.clear();
+        length_ = 0;
+        seenFend_ = false;
+        escapePending_ = false;
+    }
 
 private:
     void append(std::uint8_t byte)

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "kiss_reader.h"
+#include "kiss_recording.h"
+#include "telemetry_state.h"
+#include "window_ops.h"
+
+namespace norvane {
+
+// The receive-time stamp that a live feed writes for `now`:
+// "YYYY-MM-DD hh:mm:ss", UTC.
+std::string StampTextUtc(std::chrono::system_clock::time_point now);
+
+// Bytes received from a KISS server (or any live stream) into the store, read
+// as a file is read: the same splitter, time-stamp and beacon tests. A server
+// sends no time, so before a frame whose receive second differs from that of
+// the last stamp this feed made, the feed makes a stamp frame of its own
+// (command byte 0x00, then the UTC time) and handles it like a received one.
+// Every frame is recorded before it is processed, so nothing is shown that
+// the recording lacks; without a recorder nothing is recorded.
+class LiveFeed {
+public:
+    LiveFeed(TelemetryState& state, WindowOps& window, FrameRecorder* recorder)
+        : state_(state), window_(window), recorder_(recorder)
+    {
+    }
+
+    // False once a frame could not be recorded; the feed then takes nothing more.
+    bool receive(const std::uint8_t* data, std::size_t size, std::chrono::system_clock::time_point now);
+    // The connection ended: the frame it cut off is dropped, and the next
+    // bytes are read as the start of a new stream.
+    void connectionLost() { splitter_.reset(); }
+
+    bool recordingFailed() const { return failed_; }
+    // Frames received (the feed's own stamps not counted) and beacons among them.
+    std::uint64_t frames() const { return frames_; }
+    std::uint64_t beacons() const { return beacons_; }
+
+private:
+    // False when the frame could not be recorded and so was not processed.
+    bool take(const std::uint8_t* frame, std::size_t keptSize, std::size_t length);
+
+    TelemetryState& state_;
+    WindowOps& window_;
+    FrameRecorder* recorder_;
+    KissFrameSplitter splitter_;
+    std::chrono::sys_seconds lastStamp_{};
+    bool stamped_ = false;
+    bool failed_ = false;
+    std::uint64_t frames_ = 0;
+    std::uint64_t beacons_ = 0;
+};
+
+}  // namespace norvane
