@@ -4,7 +4,10 @@
 // Plain loads and loads that count each beacon once run side by side; every
 // beacon of the log is distinct, the most the copy check ever has to hold.
 //
-//   decode_bench [--beacons N] [--runs N] [--keep FILE]
+//   decode_bench [--beacons N] [--runs N] [--keep FILE] [--baseline DECODER]
+//
+// --baseline runs another build of norvane-decode in turn with this one, so
+// that the two are compared on the same machine at the same time.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -131,6 +134,7 @@ int main(int argc, char** argv)
     int beacons = 1000000;
     int runs = 5;
     std::string keep;
+    std::string baseline;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--beacons") == 0)
             beacons = std::atoi(argv[i + 1]);
@@ -138,6 +142,8 @@ int main(int argc, char** argv)
             runs = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--keep") == 0)
             keep = argv[i + 1];
+        else if (std::strcmp(argv[i], "--baseline") == 0)
+            baseline = argv[i + 1];
     }
 
     std::string path = keep;
@@ -166,22 +172,37 @@ int main(int argc, char** argv)
     // Separate processes first, while this one is still small: a spawned
     // child's peak memory counts its parent's memory up to the exec.
     const std::string selfPath = SelfPath();
-    std::vector<double> idlePeak, readPeak, uniquePeak, cliSeconds, cliCpu, cliPeak, uniqueCliSeconds, uniqueCliPeak;
+    std::vector<double> idlePeak, readPeak, uniquePeak;
+    // Each decoder (this build, then the baseline) with CSV and with JSON Lines,
+    // and this build counting each beacon once.
+    struct DecoderRuns {
+        std::string label;
+        std::vector<std::string> args;
+        std::vector<double> seconds, cpu, peak;
+    };
+    std::vector<DecoderRuns> decoders;
+    for (const auto& [label, program] : {std::pair<std::string, std::string>{"norvane-decode", NORVANE_DECODE_PATH},
+                                         std::pair<std::string, std::string>{"baseline", baseline}}) {
+        if (program.empty())
+            continue;
+        decoders.push_back({label + ", CSV to /dev/null:        ", {program, path}, {}, {}, {}});
+        decoders.push_back({label + ", JSON Lines to /dev/null: ", {program, "--json", path}, {}, {}, {}});
+    }
+    decoders.push_back({"norvane-decode --unique, CSV:            ", {NORVANE_DECODE_PATH, "--unique", path}, {}, {}, {}});
     for (int r = 0; r < runs; ++r) {
         idlePeak.push_back(RunChild({selfPath, "--idle"}).peakBytes);
         readPeak.push_back(RunChild({selfPath, "--read-once", path}).peakBytes);
         uniquePeak.push_back(RunChild({selfPath, "--read-once-unique", path}).peakBytes);
-        const ChildResult cli = RunChild({NORVANE_DECODE_PATH, path});
-        const ChildResult uniqueCli = RunChild({NORVANE_DECODE_PATH, "--unique", path});
-        if (cli.status != 0 || uniqueCli.status != 0) {
-            std::fprintf(stderr, "norvane-decode failed with status %d / %d\n", cli.status, uniqueCli.status);
-            return 1;
+        for (DecoderRuns& decoder : decoders) {
+            const ChildResult cli = RunChild(decoder.args);
+            if (cli.status != 0) {
+                std::fprintf(stderr, "%s failed with status %d\n", decoder.args[0].c_str(), cli.status);
+                return 1;
+            }
+            decoder.seconds.push_back(cli.seconds);
+            decoder.cpu.push_back(cli.cpuSeconds);
+            decoder.peak.push_back(cli.peakBytes);
         }
-        cliSeconds.push_back(cli.seconds);
-        cliCpu.push_back(cli.cpuSeconds);
-        cliPeak.push_back(cli.peakBytes);
-        uniqueCliSeconds.push_back(uniqueCli.seconds);
-        uniqueCliPeak.push_back(uniqueCli.peakBytes);
     }
 
     // The reader in this process: a load into an empty store, which grows the
@@ -242,7 +263,8 @@ int main(int argc, char** argv)
         std::printf("ReadKissFile, %s: %.3f s  %.1f MB/s  %.0f beacons/s  (CPU %.3f s: %.0f beacons/s)\n", what, wall,
                     megabytes / wall, beacons / wall, cpu, beacons / cpu);
     };
-    std::printf("medians of %d runs; goals: reader >= 2000000 beacons/s, norvane-decode < 1.5 s and < 600 bytes/beacon\n",
+    std::printf("medians of %d runs; goals: reader >= 2000000 beacons/s; norvane-decode: CSV < 0.5 s, JSON Lines <= 2x "
+                "CSV, peak memory < 64 MB\n",
                 runs);
     reader("empty store, plain pages", Median(plainWall), Median(plainCpu));
     reader("empty store, huge pages ", Median(freshWall), Median(freshCpu));
@@ -256,11 +278,16 @@ int main(int argc, char** argv)
                 "bytes/beacon, %.0f more than plain\n",
                 Median(indexBytes) * perBeacon, Median(uniquePeak) / 1e6, Median(uniquePeak) * perBeacon,
                 (Median(uniquePeak) - Median(readPeak)) * perBeacon);
-    std::printf("norvane-decode, CSV to /dev/null: %.3f s  (CPU %.3f s)\n", Median(cliSeconds), Median(cliCpu));
-    std::printf("  peak memory: %.1f MB  %.0f bytes/beacon\n", Median(cliPeak) / 1e6, Median(cliPeak) * perBeacon);
-    std::printf("norvane-decode --unique: %.3f s (%.2f times plain)  peak memory %.1f MB  %.0f bytes/beacon\n",
-                Median(uniqueCliSeconds), Median(uniqueCliSeconds) / Median(cliSeconds), Median(uniqueCliPeak) / 1e6,
-                Median(uniqueCliPeak) * perBeacon);
+    for (std::size_t d = 0; d < decoders.size(); ++d) {
+        const DecoderRuns& decoder = decoders[d];
+        std::printf("%s%.3f s  (CPU %.3f s)  peak memory %.1f MB", decoder.label.c_str(), Median(decoder.seconds),
+                    Median(decoder.cpu), Median(decoder.peak) / 1e6);
+        if (d % 2 == 1 && d + 1 < decoders.size())
+            std::printf("  JSON/CSV %.2f", Median(decoder.seconds) / Median(decoders[d - 1].seconds));
+        if (d + 1 == decoders.size())
+            std::printf("  (%.2f times plain CSV)", Median(decoder.seconds) / Median(decoders[0].seconds));
+        std::printf("\n");
+    }
 
     if (keep.empty())
         std::remove(path.c_str());

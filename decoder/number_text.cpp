@@ -1,67 +1,115 @@
 #include "number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace norvane {
 
-void AppendNumberText(std::string& out, double value, char decimalSeparator)
-{
-    if (!std::isfinite(value)) {
-        out += std::isnan(value) ? "NaN" : (value < 0 ? "-Infinity" : "Infinity");
-        return;
-    }
+namespace {
 
-    // Whole numbers of up to 15 digits are their own rounding; most fields
-    // are such counts, so they skip the general path. -0 becomes 0 here.
-    if (std::fabs(value) < 1e15 && std::trunc(value) == value) {
-        char buffer[24];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::int64_t>(value)).ptr;
-        out.append(buffer, end);
-        return;
+// Powers of ten from 1e-6 to 1e15, to find a value's decimal exponent.
+constexpr double kPowers[] = {1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4,
+                              1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr int kFirstPower = -6;
+// 1e0 to 1e20, every one an exact double.
+constexpr double kScales[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
+                              1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+
+// The 15 significant digits of `a` (> 0) rounded, and the decimal exponent of
+// the first one.
+std::size_t RoundedDigits(double a, char (&digits)[15], int& exponent)
+{
+    // Fast path: scale by an exact power of ten so that the 15 digits are the
+    // integer part. The product is off by at most 0.12 (half a step of a
+    // double below 1e15), so unless its fraction lies near one half, rounding
+    // it rounds the exact value the same way.
+    const double* above = std::upper_bound(std::begin(kPowers), std::end(kPowers), a);
+    if (above != std::begin(kPowers) && above != std::end(kPowers)) {
+        const int guess = static_cast<int>(above - std::begin(kPowers)) - 1 + kFirstPower;
+        const int shift = 14 - guess;
+        if (shift >= 0 && shift < static_cast<int>(std::size(kScales))) {
+            const double scaled = a * kScales[shift];
+            const double whole = std::floor(scaled);
+            const double fraction = scaled - whole;
+            if (scaled >= 1e14 && scaled <= 1e15 && std::fabs(fraction - 0.5) > 0.2) {
+                auto n = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+                exponent = guess;
+                if (n >= 1000000000000000u) {  // rounded up into a new digit
+                    n /= 10;
+                    ++exponent;
+                }
+                std::to_chars(digits, digits + 15, n);
+                return 15;
+            }
+        }
     }
 
     // Scientific form with 14 decimals rounds to exactly 15 significant
-    // digits; the fixed-point text is then laid out by hand so that no
-    // magnitude ever yields an exponent.
+    // digits.
     char buffer[40];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14).ptr;
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, a, std::chars_format::scientific, 14).ptr;
     const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
     const std::size_t e = text.find('e');
-    int exponent = 0;
     std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), end, exponent);
-
-    char digits[15];
     std::size_t count = 0;
     for (std::size_t i = 0; i < e; ++i)
         if (text[i] != '.')
             digits[count++] = text[i];
+    return count;
+}
+
+}  // namespace
+
+char* WriteNumberText(char* out, double value, char decimalSeparator)
+{
+    if (!std::isfinite(value)) {
+        const std::string_view text = std::isnan(value) ? "NaN" : (value < 0 ? "-Infinity" : "Infinity");
+        return std::copy(text.begin(), text.end(), out);
+    }
+
+    // Whole numbers of up to 15 digits are their own rounding; most fields
+    // are such counts, so they skip the general path. -0 becomes 0 here.
+    if (std::fabs(value) < 1e15 && std::trunc(value) == value)
+        return std::to_chars(out, out + kMaxNumberText, static_cast<std::int64_t>(value)).ptr;
+
+    char digits[15];
+    int exponent = 0;
+    std::size_t count = RoundedDigits(std::fabs(value), digits, exponent);
     while (count > 1 && digits[count - 1] == '0')
         --count;
     if (count == 1 && digits[0] == '0') {
-        out += '0';
-        return;
+        *out++ = '0';
+        return out;
     }
 
     if (value < 0)
-        out += '-';
+        *out++ = '-';
     const int pointAt = exponent + 1;  // digits before the decimal point
     const auto n = static_cast<int>(count);
     if (pointAt <= 0) {
-        out += '0';
-        out += decimalSeparator;
-        out.append(static_cast<std::size_t>(-pointAt), '0');
-        out.append(digits, count);
+        *out++ = '0';
+        *out++ = decimalSeparator;
+        out = std::fill_n(out, -pointAt, '0');
+        out = std::copy_n(digits, count, out);
     } else if (pointAt >= n) {
-        out.append(digits, count);
-        out.append(static_cast<std::size_t>(pointAt - n), '0');
+        out = std::copy_n(digits, count, out);
+        out = std::fill_n(out, pointAt - n, '0');
     } else {
-        out.append(digits, static_cast<std::size_t>(pointAt));
-        out += decimalSeparator;
-        out.append(digits + pointAt, count - static_cast<std::size_t>(pointAt));
+        out = std::copy_n(digits, pointAt, out);
+        *out++ = decimalSeparator;
+        out = std::copy(digits + pointAt, digits + count, out);
     }
+    return out;
+}
+
+void AppendNumberText(std::string& out, double value, char decimalSeparator)
+{
+    char buffer[kMaxNumberText];
+    out.append(buffer, WriteNumberText(buffer, value, decimalSeparator));
 }
 
 std::string NumberText(double value, char decimalSeparator)

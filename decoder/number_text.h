@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace norvane {
@@ -11,5 +12,13 @@ std::string NumberText(double value, char decimalSeparator);
 
 // The same text appended to `out`, for writers that build long lines.
 void AppendNumberText(std::string& out, double value, char decimalSeparator);
+
+// The longest text: the digits of the largest double, a sign and a point;
+// or "0.", 323 zeros and the digits of the smallest.
+inline constexpr std::size_t kMaxNumberText = 360;
+
+// The same text written at `out`, which has room for kMaxNumberText
+// characters; returns the end of what was written.
+char* WriteNumberText(char* out, double value, char decimalSeparator);
 
 }  // namespace norvane

@@ -12,6 +12,8 @@ namespace norvane {
 // with the number text of each field followed by ";". Lines end in CR LF.
 std::string CsvHeaderLine(const TelemetryState& state);
 std::string CsvRecordLine(const TelemetryRecord& record, char decimalSeparator);
+// The same line appended to `out`, for writers that reuse one buffer.
+void AppendCsvRecordLine(std::string& out, const TelemetryRecord& record, char decimalSeparator);
 
 // Hands the whole file for the current store to `sink`, one line at a time,
 // so that a large store is never held twice in memory.

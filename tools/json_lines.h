@@ -1,14 +1,31 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "decoder/telemetry_state.h"
 
 namespace norvane {
 
-// One record as a JSON object on one line (LF-terminated). Texts are read as
-// Latin-1; numbers are written so that they read back as the same double.
-// A load that counted each beacon once adds "heard_by": who heard every copy.
+// Writes records as JSON objects, one per line (LF-terminated). Texts are
+// read as Latin-1; numbers are written so that they read back as the same
+// double. The field captions are turned into keys once, not per record.
+class JsonLineWriter {
+public:
+    explicit JsonLineWriter(const TelemetryState& state);
+    // With `heardBy`, the line ends with "heard_by": who heard every copy.
+    void append(std::string& out, const TelemetryRecord& record, std::int64_t recordNumber,
+                const std::vector<std::string>* heardBy = nullptr) const;
+
+private:
+    // `,"caption":` (the first one opens the "fields" object instead).
+    std::array<std::string, kBeaconFields> keys_;
+};
+
+// Record `recordNumber` of the store as one JSON line. A load that counted
+// each beacon once adds "heard_by": who heard every copy.
 std::string RecordJsonLine(const TelemetryState& state, std::int32_t recordNumber);
 
 }  // namespace norvane

@@ -1,9 +1,13 @@
-// Batch decoder: reads log files (KISS logs, the frame exports and saved
-// answers of a ground-station network) as one load and writes the CSV file's
-// bytes (or JSON Lines) to standard output.
+// Command-line decoder: reads log files (KISS logs, the frame exports and
+// saved answers of a ground-station network), standard input or a KISS server
+// and writes each record, as the CSV file's bytes or as JSON Lines, to
+// standard output as soon as it is decoded.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,111 +16,257 @@
 
 #include "decoder/field_table.h"
 #include "decoder/file_order.h"
+#include "decoder/kiss_reader.h"
+#include "decoder/kiss_recording.h"
+#include "decoder/live_feed.h"
 #include "decoder/log_file_reader.h"
 #include "decoder/version.h"
 #include "huge_pages.h"
 #include "json_lines.h"
-#include "output/csv_format.h"
+#include "live/host_port.h"
+#include "live/kiss_client.h"
+#include "live/stop_signal.h"
+#include "live/watched_fd_source.h"
 #include "output/decimal_separator.h"
+#include "record_output.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: norvane-decode [--json] [--unique] FILE...\n"
-    "Decodes the COM beacons in log files, read as one load in name order,\n"
-    "and writes them to standard output. KISS logs, frame exports (lines of\n"
-    "time|hex) and saved JSON answers of the network are told apart by content.\n"
+    "       norvane-decode [--json] --connect HOST:PORT [--record FILE] [--retry]\n"
+    "Decodes the COM beacons in log files, read as one load in name order, or\n"
+    "received from a KISS server, and writes each record to standard output as\n"
+    "soon as it is decoded. KISS logs, frame exports (lines of time|hex) and\n"
+    "saved JSON answers of the network are told apart by content.\n"
     "\n"
-    "  --json     one JSON object per record (JSON Lines) instead of CSV\n"
-    "  --unique   count each beacon once: keep the first of equal beacons;\n"
-    "             with --json, \"heard_by\" names who heard each copy\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+    "  FILE               a log; - reads a KISS stream from standard input\n"
+    "                     (a file named - is ./-)\n"
+    "  --json             one JSON object per record (JSON Lines) instead of CSV\n"
+    "  --unique           count each beacon once: keep the first of equal beacons;\n"
+    "                     with --json, \"heard_by\" names who heard each copy\n"
+    "                     (the records are then written after the whole load)\n"
+    "  --connect HOST:PORT  receive frames from a KISS TCP server, e.g.\n"
+    "                     127.0.0.1:8001 or [::1]:8001, until it closes\n"
+    "  --record FILE      with --connect: append every frame received, and the\n"
+    "                     receive time of each second, to this KISS log\n"
+    "  --retry            with --connect: when the server cannot be reached or\n"
+    "                     closes, try again after 1, 2, 4, ... up to 30 s\n"
+    "  --help             show this help and exit\n"
+    "  --version          show the version and exit\n"
+    "\n"
+    "SIGINT or SIGTERM ends a connection or standard input cleanly: what was\n"
+    "decoded is written, the recording is closed, and the exit status is 0.\n";
 
-bool Write(const std::string& text) { return std::fwrite(text.data(), 1, text.size(), stdout) == text.size(); }
+struct Options {
+    bool json = false;
+    bool unique = false;
+    std::vector<std::string> files;
+    std::optional<norvane::HostPort> server;
+    std::string recordPath;
+    bool retry = false;
+};
 
-// Ends the program once standard output is complete: 0 when every byte got
-// there, 1 with a message when not (a full disk, a closed pipe).
-int FinishOutput(bool written)
+int UsageError(const std::string& problem)
 {
-    if (std::fflush(stdout) != 0 || !written || std::ferror(stdout)) {
-        std::fprintf(stderr, "norvane-decode: writing to standard output failed: %s\n", std::strerror(errno));
-        return 1;
+    std::fprintf(stderr, "norvane-decode: %s\n%s", problem.c_str(), kUsage);
+    return 2;
+}
+
+// Writes what each read piece decoded and stops the read when output fails.
+class DrainingMonitor : public norvane::ReadMonitor {
+public:
+    DrainingMonitor(norvane::TelemetryState& state, norvane::RecordOutput& output) : state_(state), output_(output) {}
+    bool KeepReading(std::uint64_t, std::optional<std::uint64_t>) override { return output_.drain(state_); }
+
+private:
+    norvane::TelemetryState& state_;
+    norvane::RecordOutput& output_;
+};
+
+class ClientOutput : public norvane::KissClientEvents {
+public:
+    ClientOutput(norvane::TelemetryState& state, norvane::RecordOutput& output) : state_(state), output_(output) {}
+    void status(const std::string& text) override { std::fprintf(stderr, "norvane-decode: %s\n", text.c_str()); }
+    bool received() override { return output_.drain(state_); }
+
+private:
+    norvane::TelemetryState& state_;
+    norvane::RecordOutput& output_;
+};
+
+int OutputFailed()
+{
+    std::fprintf(stderr, "norvane-decode: writing to standard output failed: %s\n", std::strerror(errno));
+    return 1;
+}
+
+int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane::RecordOutput& output)
+{
+    std::vector<std::string> files = options.files;
+    norvane::SortChoice(files);
+    // Every file is opened once before anything is written, so that a
+    // missing one gives no partial output.
+    for (const std::string& path : files) {
+        std::error_code error;
+        if (path != "-" && !norvane::FdSource::Open(path, norvane::FileKinds::Any, error)) {
+            std::fprintf(stderr, "norvane-decode: cannot open '%s': %s\n", path.c_str(), error.message().c_str());
+            return 1;
+        }
     }
-    return 0;
+    if (!output.writeHeader(state))
+        return OutputFailed();
+
+    // Counting each beacon once needs every record until the load ends.
+    const bool stream = !options.unique;
+    norvane::WindowOps noWindow;
+    DrainingMonitor monitor(state, output);
+    bool readFailed = false;
+    for (const std::string& path : files) {
+        state.InputPath = path;
+        norvane::ReadResult read;
+        if (path == "-") {
+            norvane::StopSignal::Install();
+            output.setFlushEachLine(true);
+            norvane::WatchedFdSource input(0, false);
+            read = norvane::ReadKiss(state, input, noWindow, stream ? &monitor : nullptr);
+        } else {
+            // A FIFO or a device is shown as it arrives, like standard input.
+            std::error_code ignored;
+            output.setFlushEachLine(!std::filesystem::is_regular_file(path, ignored));
+            std::string skipped;
+            read = norvane::ReadLogFile(state, path, noWindow, norvane::FileKinds::Any, stream ? &monitor : nullptr,
+                                        &skipped);
+            if (!skipped.empty())
+                std::fprintf(stderr, "norvane-decode: %s\n", skipped.c_str());
+        }
+        if ((stream && !output.drain(state)) || read.end == norvane::ReadEnd::Stopped)
+            return OutputFailed();
+        if (read.error == std::errc::operation_canceled)
+            break;  // a stop signal: what was decoded is out, and that is all
+        if (read.end == norvane::ReadEnd::NotOpened || read.end == norvane::ReadEnd::ReadFailed) {
+            const char* what = read.end == norvane::ReadEnd::NotOpened ? "opening" : "reading";
+            std::fprintf(stderr, "norvane-decode: %s '%s' failed: %s\n", what, path.c_str(),
+                         read.error.message().c_str());
+            readFailed = true;
+            break;
+        }
+    }
+    if (!stream) {
+        if (options.json) {
+            for (std::int32_t n = 1; n <= state.RecordCount && output.ok(); ++n)
+                output.writeText(norvane::RecordJsonLine(state, n));
+        } else {
+            output.drain(state);
+        }
+    }
+    if (!output.flush())
+        return OutputFailed();
+    return readFailed ? 1 : 0;
+}
+
+int DecodeConnection(const Options& options, norvane::TelemetryState& state, norvane::RecordOutput& output)
+{
+    norvane::StopSignal::Install();
+    std::unique_ptr<norvane::KissRecordingFile> recording;
+    if (!options.recordPath.empty()) {
+        std::error_code error;
+        recording = norvane::KissRecordingFile::Open(options.recordPath, error);
+        if (!recording) {
+            std::fprintf(stderr, "norvane-decode: %s could not be written: %s\n", options.recordPath.c_str(),
+                         error.message().c_str());
+            return 1;
+        }
+    }
+    output.setFlushEachLine(true);
+    if (!output.writeHeader(state))
+        return OutputFailed();
+
+    norvane::WindowOps noWindow;
+    norvane::LiveFeed feed(state, noWindow, recording.get());
+    ClientOutput events(state, output);
+    const norvane::ClientResult result = norvane::RunKissClient(*options.server, options.retry, feed, events);
+    const bool written = output.drain(state) && output.flush();
+    switch (result.end) {
+    case norvane::ClientEnd::ServerClosed:
+        std::fprintf(stderr, "norvane-decode: connection to %s closed by the server\n", options.server->text().c_str());
+        break;
+    case norvane::ClientEnd::Stopped:
+        break;
+    case norvane::ClientEnd::NotConnected:
+        std::fprintf(stderr, "norvane-decode: %s\n", result.problem.c_str());
+        return 1;
+    case norvane::ClientEnd::ConnectionLost:
+        std::fprintf(stderr, "norvane-decode: connection to %s lost: %s\n", options.server->text().c_str(),
+                     result.problem.c_str());
+        return 1;
+    case norvane::ClientEnd::RecordingFailed:
+        std::fprintf(stderr, "norvane-decode: %s could not be written: %s\n", options.recordPath.c_str(),
+                     recording->error().message().c_str());
+        return 1;
+    case norvane::ClientEnd::Ended:
+        return OutputFailed();
+    }
+    return written ? 0 : OutputFailed();
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    norvane::TelemetryState state;
-    bool json = false;
+    Options options;
     bool optionsDone = false;
-    std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (!optionsDone && arg == "--") {
+        const bool hasValue = i + 1 < argc;
+        if (optionsDone || arg == "-" || arg.empty() || arg[0] != '-') {
+            options.files.push_back(arg);
+        } else if (arg == "--") {
             optionsDone = true;
-        } else if (!optionsDone && arg == "--help") {
-            return FinishOutput(std::fputs(kUsage, stdout) >= 0);
-        } else if (!optionsDone && arg == "--version") {
-            return FinishOutput(std::printf("norvane-decode %s (%s)\n", norvane::kVersion, norvane::kReleaseDate) > 0);
-        } else if (!optionsDone && arg == "--json") {
-            json = true;
-        } else if (!optionsDone && arg == "--unique") {
-            state.CountEachBeaconOnce = true;
-        } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "norvane-decode: unknown option '%s'\n%s", arg.c_str(), kUsage);
-            return 2;
+        } else if (arg == "--help") {
+            return std::fputs(kUsage, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : OutputFailed();
+        } else if (arg == "--version") {
+            const bool shown = std::printf("norvane-decode %s (%s)\n", norvane::kVersion, norvane::kReleaseDate) > 0;
+            return shown && std::fflush(stdout) == 0 ? 0 : OutputFailed();
+        } else if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "--unique") {
+            options.unique = true;
+        } else if (arg == "--retry") {
+            options.retry = true;
+        } else if (arg == "--connect" && hasValue) {
+            options.server = norvane::ParseHostPort(argv[++i]);
+            if (!options.server)
+                return UsageError(std::string("'") + argv[i] + "' is not HOST:PORT ([ADDRESS]:PORT for IPv6)");
+        } else if (arg == "--record" && hasValue) {
+            options.recordPath = argv[++i];
+            if (options.recordPath.empty())
+                return UsageError("--record needs a file name");
         } else {
-            files.push_back(arg);
+            return UsageError("unknown option '" + arg + "'");
         }
     }
-    if (files.empty()) {
+    if (options.server && !options.files.empty())
+        return UsageError("--connect takes no files");
+    if (options.server && options.unique)
+        return UsageError("--unique goes with files");
+    if (!options.server && (options.retry || !options.recordPath.empty()))
+        return UsageError("--record and --retry go with --connect");
+    if (!options.server && options.files.empty()) {
         std::fputs(kUsage, stderr);
         return 2;
     }
 
-    state.Records.setBlockHint(norvane::AdviseHugePages);
+    norvane::TelemetryState state;
+    state.CountEachBeaconOnce = options.unique;
+    if (options.unique)
+        state.Records.setBlockHint(norvane::AdviseHugePages);
     norvane::WindowOps noWindow;
     norvane::InitFieldTable(state, noWindow);
-    norvane::SortChoice(files);
-    // A read that fails ends the load; what was read before it is still
-    // written, and the exit status says that it is not all.
-    std::string readFailure;
-    for (const std::string& path : files) {
-        state.InputPath = path;
-        std::string skipped;
-        const norvane::ReadResult read =
-            norvane::ReadLogFile(state, path, noWindow, norvane::FileKinds::Any, nullptr, &skipped);
-        if (read.end == norvane::ReadEnd::NotOpened) {
-            std::fprintf(stderr, "norvane-decode: cannot open '%s': %s\n", path.c_str(), read.error.message().c_str());
-            return 1;
-        }
-        if (!skipped.empty())
-            std::fprintf(stderr, "norvane-decode: %s\n", skipped.c_str());
-        if (read.end == norvane::ReadEnd::ReadFailed) {
-            readFailure = "norvane-decode: reading '" + path + "' failed: " + read.error.message() + "\n";
-            break;
-        }
-    }
-
     static char outBuffer[1 << 16];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
-    bool ok = true;
-    if (json) {
-        for (std::int32_t n = 1; n <= state.RecordCount && ok; ++n)
-            ok = Write(norvane::RecordJsonLine(state, n));
-    } else {
-        const char separator = norvane::DecimalSeparatorByte(QLocale::system());
-        norvane::WriteCsv(state, separator, [&](const std::string& line) { ok = ok && Write(line); });
-    }
-    if (const int status = FinishOutput(ok); status != 0)
-        return status;
-    if (!readFailure.empty()) {
-        std::fputs(readFailure.c_str(), stderr);
-        return 1;
-    }
-    return 0;
+    norvane::RecordOutput output(stdout,
+                                 options.json ? norvane::RecordOutput::Format::JsonLines : norvane::RecordOutput::Format::Csv,
+                                 norvane::DecimalSeparatorByte(QLocale::system()), state);
+    return options.server ? DecodeConnection(options, state, output) : DecodeFiles(options, state, output);
 }

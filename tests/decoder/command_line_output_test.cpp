@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "decoder/field_table.h"
@@ -90,6 +92,65 @@ TEST(JsonLinesTest, RecordObjectHoldsAllFieldsUnderTheirCaptions)
     }
     EXPECT_EQ(NumberAfter(line, "Timestamp"), "4294967295");
     EXPECT_EQ(NumberAfter(line, "COM identifier"), "-4");
+}
+
+// The line as nlohmann::json builds it from a document, which the writer
+// must match byte for byte.
+std::string DocumentLine(const TelemetryState& state, const TelemetryRecord& record, std::int64_t number)
+{
+    const auto utf8 = [](std::string_view bytes) {
+        std::string out;
+        for (unsigned char c : bytes) {
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+            } else {
+                out += static_cast<char>(0xC0 | (c >> 6));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        return out;
+    };
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    for (int i = 0; i < kBeaconFields; ++i) {
+        const double v = record.Values[static_cast<std::size_t>(i)];
+        const std::string key = state.FieldTable[static_cast<std::size_t>(i)].caption;
+        if (std::trunc(v) == v && std::fabs(v) < 9.0e15 && !(v == 0 && std::signbit(v)))
+            fields[key] = static_cast<std::int64_t>(v);
+        else
+            fields[key] = v;
+    }
+    nlohmann::ordered_json line;
+    line["record"] = number;
+    line["rx_time"] = utf8(record.RxTime);
+    line["link_path"] = utf8(record.LinkPath);
+    line["fields"] = std::move(fields);
+    return line.dump() + "\n";
+}
+
+TEST(JsonLinesTest, LinesAreByteForByteWhatTheJsonLibraryWrites)
+{
+    TelemetryState state = StoreWithOneRecord();
+    TelemetryRecord& record = state.Records[0];
+    const double specials[] = {0.0, -0.0, 1.0, -1.0, 0.1, -68.475, 1e-7, 123456789.125, 8.9e15, 9.1e15, 1e300,
+                               -1e-300, 5e-324, std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const JsonLineWriter writer(state);
+    int failures = 0;
+    for (int byte = 0; byte < 256 && failures < 10; ++byte) {
+        for (int i = 0; i < kBeaconFields; ++i)
+            record.Values[static_cast<std::size_t>(i)] =
+                specials[static_cast<std::size_t>(byte + i) % std::size(specials)] * (byte % 3 == 0 ? 1 : 0.37);
+        std::string text(kLinkPathLength, static_cast<char>(byte));
+        record.LinkPath = text;
+        record.RxTime = text.substr(0, byte % 20);
+        std::string line;
+        writer.append(line, record, 4000000000LL + byte);
+        const std::string expected = DocumentLine(state, record, 4000000000LL + byte);
+        if (line != expected) {
+            ADD_FAILURE() << "byte " << byte << ":\n  wrote    " << line << "  expected " << expected;
+            ++failures;
+        }
+    }
 }
 
 TEST(CsvLinesTest, HeaderAndRecordLineWithEitherSeparator)

@@ -2,6 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "decoder/number_text.h"
 
@@ -40,6 +46,70 @@ TEST(NumberTextTest, FifteenSignificantDigitsNoTrailingZerosNoExponent)
     };
     for (const auto& c : cases)
         EXPECT_EQ(NumberText(c.value, c.separator), c.text) << c.name;
+}
+
+// The value rounded to 15 significant digits by printf, laid out without an
+// exponent: a second route to the same text.
+std::string PrintfText(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
+    std::string digits;
+    const char* e = std::strchr(buffer, 'e');
+    for (const char* c = buffer; c < e; ++c)
+        if (*c != '.')
+            digits += *c;
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    if (digits == "0")
+        return "0";
+    const int pointAt = std::atoi(e + 1) + 1;
+    std::string text = value < 0 ? "-" : "";
+    const int n = static_cast<int>(digits.size());
+    if (pointAt <= 0)
+        text += "0." + std::string(static_cast<std::size_t>(-pointAt), '0') + digits;
+    else if (pointAt >= n)
+        text += digits + std::string(static_cast<std::size_t>(pointAt - n), '0');
+    else
+        text += digits.substr(0, static_cast<std::size_t>(pointAt)) + "." + digits.substr(static_cast<std::size_t>(pointAt));
+    return text;
+}
+
+// Every raw value of a TX power field, and random doubles of every magnitude.
+TEST(NumberTextTest, AgreesWithPrintfRounding)
+{
+    std::vector<double> values;
+    for (int raw = 0; raw <= 65535; ++raw)
+        values.push_back(raw * 0.025 - 68.5);
+    std::mt19937_64 random(11);
+    std::uniform_int_distribution<int> exponent(-30, 30);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    for (int i = 0; i < 200000; ++i)
+        values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+    // Near a half in the 16th digit, and next to powers of ten.
+    for (double base : {1.000000000000005, 2.345678901234565, 9.999999999999995, 0.1000000000000005}) {
+        for (int e = -7; e <= 15; ++e) {
+            double v = base * std::pow(10.0, e);
+            for (int step = 0; step < 8; ++step, v = std::nextafter(v, 1e300))
+                values.push_back(v);
+        }
+    }
+    for (int e = -7; e <= 15; ++e) {
+        const double power = std::pow(10.0, e);
+        values.insert(values.end(), {std::nextafter(power, 0.0), power, std::nextafter(power, 1e300)});
+    }
+    for (double extreme : {std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
+                           std::numeric_limits<double>::min()})
+        values.insert(values.end(), {extreme, -extreme});
+    int failures = 0;
+    for (double value : values) {
+        if (std::trunc(value) == value && std::fabs(value) < 1e15)
+            continue;  // whole numbers take their own path
+        const std::string text = NumberText(value, '.');
+        EXPECT_LE(text.size(), kMaxNumberText);
+        if (text != PrintfText(value) && ++failures <= 10)
+            ADD_FAILURE() << std::hexfloat << value << ": " << text << " vs " << PrintfText(value);
+    }
 }
 
 }  // namespace

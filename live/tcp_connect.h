@@ -1,0 +1,22 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "decoder/byte_source.h"
+#include "host_port.h"
+
+namespace norvane {
+
+struct TcpConnection {
+    std::unique_ptr<ByteSource> source;  // null when no connection was made
+    std::string problem;                 // why, in plain words
+    bool stopped = false;                // a stop (StopSignal) came first
+};
+
+// Connects to a TCP server, trying every address the host name has, each for
+// at most `timeout`. The source's reads end early when a stop is asked for.
+TcpConnection ConnectTcp(const HostPort& server, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+}  // namespace norvane

@@ -1,0 +1,50 @@
+#include "record_output.h"
+
+#include "output/csv_format.h"
+
+namespace norvane {
+
+RecordOutput::RecordOutput(std::FILE* out, Format format, char decimalSeparator, const TelemetryState& state)
+    : out_(out), format_(format), separator_(decimalSeparator), json_(state)
+{
+    line_.reserve(1024);
+}
+
+bool RecordOutput::writeHeader(const TelemetryState& state)
+{
+    if (format_ != Format::Csv)
+        return ok_;
+    line_ = CsvHeaderLine(state);
+    return put();
+}
+
+bool RecordOutput::drain(TelemetryState& state)
+{
+    for (std::int32_t n = 1; n <= state.RecordCount && ok_; ++n) {
+        line_.clear();
+        ++written_;
+        if (format_ == Format::Csv)
+            AppendCsvRecordLine(line_, state.record(n), separator_);
+        else
+            json_.append(line_, state.record(n), written_);
+        put();
+    }
+    state.RecordCount = 0;
+    return ok_;
+}
+
+bool RecordOutput::put()
+{
+    ok_ = ok_ && std::fwrite(line_.data(), 1, line_.size(), out_) == line_.size();
+    if (ok_ && flushEachLine_)
+        ok_ = std::fflush(out_) == 0;
+    return ok_;
+}
+
+bool RecordOutput::flush()
+{
+    ok_ = std::fflush(out_) == 0 && ok_;
+    return ok_;
+}
+
+}  // namespace norvane

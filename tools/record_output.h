@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "decoder/telemetry_state.h"
+#include "json_lines.h"
+
+namespace norvane {
+
+// Writes records to a stream as they are decoded, CSV or JSON Lines, and
+// empties the store after each batch, so that memory stays flat however many
+// records go by. Lines are numbered across batches.
+class RecordOutput {
+public:
+    enum class Format { Csv, JsonLines };
+
+    RecordOutput(std::FILE* out, Format format, char decimalSeparator, const TelemetryState& state);
+
+    // Live input is shown line by line; a file is written in large pieces.
+    void setFlushEachLine(bool flush) { flushEachLine_ = flush; }
+
+    // The CSV header (nothing for JSON Lines).
+    bool writeHeader(const TelemetryState& state);
+    // Writes every record now in the store, then leaves the store empty.
+    bool drain(TelemetryState& state);
+    // Any other text, such as a line built elsewhere.
+    bool writeText(const std::string& text)
+    {
+        line_ = text;
+        return put();
+    }
+    bool flush();
+    bool ok() const { return ok_; }
+
+private:
+    bool put();
+
+    std::FILE* out_;
+    Format format_;
+    char separator_;
+    JsonLineWriter json_;
+    bool flushEachLine_ = false;
+    bool ok_ = true;
+    std::int64_t written_ = 0;
+    std::string line_;
+};
+
+}  // namespace norvane
