@@ -33,6 +33,8 @@ ClientResult RunKissClient(const HostPort& server, bool retry, LiveFeed& feed, K
         }
         events.status("Connected to " + server.text());
         delay.reset();
+        if (!events.connected())
+            return {ClientEnd::Ended, {}};
 
         std::error_code error;
         for (;;) {

@@ -13,6 +13,8 @@ public:
     virtual ~KissClientEvents() = default;
     // "Connected to host:port", "Connection to host:port lost, retrying in 2 s", ...
     virtual void status(const std::string& /*text*/) {}
+    // A connection was made (each time); false ends the client.
+    virtual bool connected() { return true; }
     // After every piece of bytes handed to the feed; false ends the client.
     virtual bool received() { return true; }
 };

@@ -14,6 +14,7 @@ PACKAGES="
   xvfb xauth xdotool
   git dpkg-dev debhelper lintian man-db groff-base
   desktop-file-utils appstream shared-mime-info
+  direwolf iproute2
 "
 
 missing=""

@@ -89,10 +89,20 @@ public:
     ClientOutput(norvane::TelemetryState& state, norvane::RecordOutput& output) : state_(state), output_(output) {}
     void status(const std::string& text) override { std::fprintf(stderr, "norvane-decode: %s\n", text.c_str()); }
     bool received() override { return output_.drain(state_); }
+    // The CSV header comes with the first connection, so that a server that
+    // cannot be reached leaves the output empty.
+    bool connected() override
+    {
+        if (headerWritten_)
+            return true;
+        headerWritten_ = true;
+        return output_.writeHeader(state_);
+    }
 
 private:
     norvane::TelemetryState& state_;
     norvane::RecordOutput& output_;
+    bool headerWritten_ = false;
 };
 
 int OutputFailed()
@@ -179,8 +189,6 @@ int DecodeConnection(const Options& options, norvane::TelemetryState& state, nor
         }
     }
     output.setFlushEachLine(true);
-    if (!output.writeHeader(state))
-        return OutputFailed();
 
     norvane::WindowOps noWindow;
     norvane::LiveFeed feed(state, noWindow, recording.get());
