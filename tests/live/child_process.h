@@ -23,8 +23,10 @@ namespace norvane::testing {
 
 class ChildProcess {
 public:
-    // Standard error goes to `errPath`, so that it can be read at any time.
-    ChildProcess(const std::vector<std::string>& args, const std::string& errPath) : errPath_(errPath)
+    // Standard error goes to `errPath`, so that it can be read at any time;
+    // standard output to `outPath` when one is given, else to a pipe.
+    ChildProcess(const std::vector<std::string>& args, const std::string& errPath, const std::string& outPath = "")
+        : errPath_(errPath)
     {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
@@ -32,7 +34,10 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        if (outPath.empty())
+            posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<std::string> copy = args;
         std::vector<char*> argv;
@@ -66,7 +71,14 @@ public:
 
     bool write(const std::vector<std::uint8_t>& bytes)
     {
-        return ::write(in_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t wrote = ::write(in_, bytes.data() + done, bytes.size() - done);
+            if (wrote <= 0)
+                return false;
+            done += static_cast<std::size_t>(wrote);
+        }
+        return true;
     }
     void closeInput()
     {
