@@ -1,5 +1,6 @@
 #include "kiss_reader.h"
 
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -10,6 +11,22 @@ namespace norvane {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// The two digits of every byte, so that a frame's hex text is written a
+// byte at a time.
+struct HexPairs {
+    char pairs[256][2];
+};
+constexpr HexPairs MakeHexPairs()
+{
+    HexPairs table{};
+    for (int b = 0; b < 256; ++b) {
+        table.pairs[b][0] = kHexDigits[b >> 4];
+        table.pairs[b][1] = kHexDigits[b & 0xF];
+    }
+    return table;
+}
+constexpr HexPairs kHexPairs = MakeHexPairs();
 constexpr std::size_t kBeaconLength = 58;
 constexpr int kComIdentifier = 3;
 constexpr std::size_t kStampLength = 19;
@@ -75,10 +92,9 @@ void ProcessFrame(TelemetryState& state, const std::uint8_t* kept, std::size_t k
 
     std::string& hex = state.FrameHex;
     hex.resize(textSize * 2);
-    for (std::size_t i = 0; i < textSize; ++i) {
-        hex[2 * i] = kHexDigits[text[i] >> 4];
-        hex[2 * i + 1] = kHexDigits[text[i] & 0xF];
-    }
+    char* digits = hex.data();
+    for (std::size_t i = 0; i < textSize; ++i)
+        std::memcpy(digits + 2 * i, kHexPairs.pairs[text[i]], 2);
 
     const std::size_t stored = textSize < kFrameBytesStored ? textSize : kFrameBytesStored;
     for (std::size_t i = 0; i < stored; ++i)

@@ -73,8 +73,11 @@ char* WriteNumberText(char* out, double value, char decimalSeparator)
 
     // Whole numbers of up to 15 digits are their own rounding; most fields
     // are such counts, so they skip the general path. -0 becomes 0 here.
-    if (std::fabs(value) < 1e15 && std::trunc(value) == value)
-        return std::to_chars(out, out + kMaxNumberText, static_cast<std::int64_t>(value)).ptr;
+    if (std::fabs(value) < 1e15) {
+        const auto whole = static_cast<std::int64_t>(value);
+        if (static_cast<double>(whole) == value)
+            return std::to_chars(out, out + kMaxNumberText, whole).ptr;
+    }
 
     char digits[15];
     int exponent = 0;

@@ -51,7 +51,7 @@ void AppendInteger(std::string& out, std::int64_t value)
 // back as the same double. Others are the shortest text that reads back.
 void AppendNumber(std::string& out, double v)
 {
-    if (std::trunc(v) == v && std::fabs(v) < 9.0e15 && !(v == 0 && std::signbit(v))) {
+    if (std::fabs(v) < 9.0e15 && static_cast<double>(static_cast<std::int64_t>(v)) == v && !(v == 0 && std::signbit(v))) {
         AppendInteger(out, static_cast<std::int64_t>(v));
     } else if (!std::isfinite(v)) {
         out += "null";
