@@ -116,10 +116,13 @@ int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane:
     std::vector<std::string> files = options.files;
     norvane::SortChoice(files);
     // Every file is opened once before anything is written, so that a
-    // missing one gives no partial output.
+    // missing one gives no partial output. A FIFO is left alone: opening it
+    // waits for its writer, and closing it again would end the writer's pipe.
     for (const std::string& path : files) {
         std::error_code error;
-        if (path != "-" && !norvane::FdSource::Open(path, norvane::FileKinds::Any, error)) {
+        if (path == "-" || std::filesystem::status(path, error).type() == std::filesystem::file_type::fifo)
+            continue;
+        if (!norvane::FdSource::Open(path, norvane::FileKinds::Any, error)) {
             std::fprintf(stderr, "norvane-decode: cannot open '%s': %s\n", path.c_str(), error.message().c_str());
             return 1;
         }

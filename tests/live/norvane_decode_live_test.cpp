@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <sys/stat.h>
+
 #include "kiss_test_server.h"
 #include "live_fixtures.h"
 
@@ -168,6 +170,16 @@ TEST_F(LiveDecodeTest, ARecordingThatCannotBeWrittenStopsTheRun)
     EXPECT_NE(decoder->err().find(path + " could not be written"), std::string::npos) << decoder->err();
     EXPECT_EQ(decoder->rest(), "");
     EXPECT_FALSE(server.accept(100ms)) << "no connection without a recording";
+
+    // A device that is always full: the first frame cannot be written, so
+    // it is not decoded and the run ends.
+    auto full = StartDecoder(dir, {"--json", "--connect", address(), "--record", "/dev/full"});
+    ASSERT_TRUE(server.accept());
+    ASSERT_TRUE(server.send(Kiss({Beacon(1)})));
+    EXPECT_EQ(full->wait(), 1);
+    EXPECT_EQ(full->rest(), "");
+    EXPECT_NE(full->err().find("/dev/full could not be written: No space left on device"), std::string::npos)
+        << full->err();
 }
 
 // An existing recording keeps its frames and gets the new ones after them;
@@ -264,6 +276,32 @@ TEST_F(LiveDecodeTest, StandardInputIsDecodedAsItArrives)
     ASSERT_TRUE(waiting->readLine());
     waiting->signal(SIGTERM);
     EXPECT_EQ(waiting->wait(), 0) << "a stop signal while standard input is silent";
+}
+
+// A named FIFO among the files is read as it is written, like standard
+// input, and its writer keeps its pipe until it closes it.
+TEST_F(LiveDecodeTest, ANamedFifoIsDecodedAsItArrives)
+{
+    const std::string fifo = dir.path("radio.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto decoder = StartDecoder(dir, {"--json", fifo});
+    // Opened without waiting, as soon as the decoder has opened its end.
+    int writer = -1;
+    for (int tries = 0; writer < 0 && tries < 500; ++tries) {
+        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0)
+            std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_GE(writer, 0) << "the decoder did not open the FIFO: " << decoder->err();
+    ::fcntl(writer, F_SETFL, 0);
+    const Bytes first = Kiss({Beacon(1)});
+    ASSERT_EQ(::write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    EXPECT_EQ(nextRecord(*decoder)["fields"]["Timestamp"], 1);
+    const Bytes second = Kiss({Beacon(2)});
+    EXPECT_EQ(::write(writer, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+    ::close(writer);
+    EXPECT_EQ(decoder->wait(), 0) << decoder->err();
+    EXPECT_EQ(JsonLines(decoder->rest()).size(), 1u);
 }
 
 }  // namespace
