@@ -144,12 +144,17 @@ int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane:
             norvane::WatchedFdSource input(0, false);
             read = norvane::ReadKiss(state, input, noWindow, stream ? &monitor : nullptr);
         } else {
-            // A FIFO or a device is shown as it arrives, like standard input.
+            // A FIFO or a device (a serial port) is a KISS stream shown as it
+            // arrives, like standard input; telling log forms apart would wait
+            // for more of it first.
             std::error_code ignored;
-            output.setFlushEachLine(!std::filesystem::is_regular_file(path, ignored));
+            const bool regular = std::filesystem::is_regular_file(path, ignored);
+            output.setFlushEachLine(!regular);
             std::string skipped;
-            read = norvane::ReadLogFile(state, path, noWindow, norvane::FileKinds::Any, stream ? &monitor : nullptr,
-                                        &skipped);
+            read = regular ? norvane::ReadLogFile(state, path, noWindow, norvane::FileKinds::Any,
+                                                  stream ? &monitor : nullptr, &skipped)
+                           : norvane::ReadKissFile(state, path, noWindow, norvane::FileKinds::Any,
+                                                   stream ? &monitor : nullptr);
             if (!skipped.empty())
                 std::fprintf(stderr, "norvane-decode: %s\n", skipped.c_str());
         }
