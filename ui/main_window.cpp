@@ -25,6 +25,7 @@
 #include "accessible_names.h"
 #include "app_icon.h"
 #include "chart_explorer.h"
+#include "connection_settings.h"
 #include "decoder/field_table.h"
 #include "decoder/file_order.h"
 #include "decoder/log_file_reader.h"
@@ -116,6 +117,7 @@ Form1::Form1(TelemetryState& state, const StartupPlaces& places, QWidget* parent
     setPalette(palette);
 
     BuildControls();
+    live_ = new LiveConnection(state_, *this, *this, ConnectionSettingsPath(places.configDir), this);
     BuildMenu();
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &Form1::StopLoad);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -265,6 +267,8 @@ void Form1::BuildMenu()
     const Menu menus[] = {
         {"File", "MnuFile",
          {{"Open Kissfile", "MenuFileOpen", &Form1::MenuFileOpen_Click},
+          {"Connect to KISS Server...", "MenuFileConnect", &Form1::MenuFileConnect_Click},
+          {"Disconnect", "MenuFileDisconnect", &Form1::MenuFileDisconnect_Click},
           {"Count Each Beacon Once", "MenuFileCountOnce", &Form1::MenuFileCountOnce_Click, &Form1::MenuFileCountOnce},
           {"Exit", "MenuFileExit", &Form1::MenuFileExit_Click}}},
         {"TLM File", "MnuSettings",
@@ -287,6 +291,9 @@ void Form1::BuildMenu()
             connect(action, &QAction::triggered, this, item.command);
         }
     }
+    QAction* disconnect = bar->findChild<QAction*>(QStringLiteral("MenuFileDisconnect"));
+    disconnect->setEnabled(false);
+    connect(live_, &LiveConnection::activeChanged, disconnect, &QAction::setEnabled);
     // "Info" is a command of the menu bar itself, with no menu under it.
     QAction* info = bar->addAction(QStringLiteral("Info"));
     info->setObjectName(QStringLiteral("MnuInfo"));
@@ -327,6 +334,8 @@ void Form1::ReadSettings(const StartupPlaces& places)
 
 void Form1::MenuFileOpen_Click()
 {
+    // Frames still arriving would join the log's records.
+    live_->Stop(LiveConnection::StopCause::OpenLog);
     const std::uint64_t generation = ++loadGeneration_;
 
     InitFieldTable(state_, *this);
@@ -437,6 +446,37 @@ void Form1::ShowSkippedInput(std::uint64_t generation, const std::string& note)
     if (!skippedNotes_.isEmpty())
         SetStatusText(skippedNotes_.join(QStringLiteral("; ")));
 }
+
+void Form1::StartLiveLoad(const std::string& recordingPath)
+{
+    ++loadGeneration_;  // a running load stops, as for a newer "Open Kissfile"
+    InitFieldTable(state_, *this);
+    state_.RecordCount = 0;
+    choice_.clear();
+    List3->clear();
+    if (!recordingPath.empty()) {
+        choice_.push_back(recordingPath);
+        List3->addItem(NativePath(recordingPath));
+    }
+    state_.InputPath = recordingPath;
+    SelectField(3);
+    RefreshNavigator();
+}
+
+void Form1::ShowNewRecords()
+{
+    // Showing the last record, the navigator follows; moved back, it stays.
+    const bool following = HScroll1->value() >= navigatorMaximum_;
+    frameLog_->flush();
+    if (following && state_.RecordCount > HScroll1->value()) {
+        HScroll1->setMaximum(state_.RecordCount);
+        HScroll1->setValue(state_.RecordCount);  // shown through HScroll1_Change
+    } else {
+        HScroll1_Change();
+    }
+}
+
+void Form1::RedrawChart() { PlotChart(); }
 
 QStringList Form1::list3() const
 {
@@ -628,15 +668,21 @@ void Form1::SetFieldUnit(int field, const std::string& unit)
 // ---------------------------------------------------------------------------
 // Menu commands
 
+void Form1::MenuFileConnect_Click() { live_->ConnectCommand(choice_.empty() ? QString() : NativePath(choice_.back())); }
+
+void Form1::MenuFileDisconnect_Click() { live_->Stop(); }
+
 void Form1::MenuFileExit_Click()
 {
     ++loadGeneration_;  // a running load stops and is not continued
+    live_->Stop();
     QCoreApplication::exit(0);
 }
 
 void Form1::closeEvent(QCloseEvent* event)
 {
     ++loadGeneration_;
+    live_->Stop();
     QMainWindow::closeEvent(event);
 }
 

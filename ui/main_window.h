@@ -11,6 +11,7 @@
 
 #include "decoder/telemetry_state.h"
 #include "decoder/window_ops.h"
+#include "live_connection.h"
 #include "output/report_commands.h"
 #include "ui/last_log_folder.h"
 #include "remembered_options.h"
@@ -48,7 +49,7 @@ struct StartupPlaces {
 
 // The main window: the field panel, the header line, the chart and the
 // navigator, and the menu from which every command starts.
-class Form1 : public QMainWindow, public WindowOps {
+class Form1 : public QMainWindow, public WindowOps, public LiveView {
     Q_OBJECT
 public:
     explicit Form1(TelemetryState& state, const StartupPlaces& places = StartupPlaces::ForThisProgram(),
@@ -73,7 +74,7 @@ public:
     QString fieldValueText(int i) const;
     QString fieldUnit(int i) const;
 
-    void SetStatusText(const QString& text);
+    void SetStatusText(const QString& text) override;
     QWidget* clientArea();
     QCheckBox* check1();
     QPushButton* command1();
@@ -100,6 +101,11 @@ public:
     // Stops a running load (Esc), keeping the records read so far.
     void StopLoad();
 
+    // What a live connection asks of the window.
+    void StartLiveLoad(const std::string& recordingPath) override;
+    void ShowNewRecords() override;
+    void RedrawChart() override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -111,6 +117,8 @@ private slots:
     void MnuInfo_Click();
     void MenuFileExit_Click();
     void MenuFileCountOnce_Click();
+    void MenuFileConnect_Click();
+    void MenuFileDisconnect_Click();
     void Check1_Click();
 
 private:
@@ -183,6 +191,7 @@ private:
     std::uint64_t skippedGeneration_ = 0;
     WindowSnapshot* snapshot_ = nullptr;
     QString picturesFolder_;            // the default image folder when it is the user's pictures folder
+    LiveConnection* live_ = nullptr;
 };
 
 }  // namespace norvane
