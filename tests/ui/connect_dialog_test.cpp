@@ -1,6 +1,7 @@
 // The connect dialog, what it proposes and what is remembered across runs.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +18,7 @@ namespace {
 
 using testing::WindowUnderTest;
 
-const QDateTime kMoment(QDate(2026, 3, 4), QTime(5, 6, 7), QTimeZone::UTC);
+const QDateTime kMoment(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
 
 TEST(ConnectProposal, ANewRecordingNamedForTheMomentInTheLastFolderUsed)
 {
@@ -39,7 +40,7 @@ TEST(ConnectProposal, ANewRecordingNamedForTheMomentInTheLastFolderUsed)
         EXPECT_EQ(got.port, c.want.port) << c.name;
         EXPECT_EQ(got.recordingPath, c.want.recordingPath) << c.name;
     }
-    EXPECT_EQ(DefaultRecordingName(QDateTime(QDate(2026, 3, 4), QTime(7, 6, 7), QTimeZone::fromSecondsAheadOfUtc(7200))),
+    EXPECT_EQ(DefaultRecordingName(QDateTime(QDate(2026, 3, 4), QTime(7, 6, 7), Qt::OffsetFromUTC, 7200)),
               "norvane-20260304-050607.kss")
         << "the name is in UTC";
 }

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include "decoder/kiss_reader.h"
 #include "kiss_test_server.h"
 #include "ui/history_chart.h"
 #include "ui/live_connection.h"
