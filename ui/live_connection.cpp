@@ -64,9 +64,11 @@ LiveConnection::~LiveConnection()
 void LiveConnection::ConnectCommand(const QString& lastLogPath)
 {
     const RememberedConnection remembered = LoadRememberedConnection(settingsPath_);
-    const LiveTarget proposed =
-        ProposedTarget(remembered, lastLogPath, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                       QDateTime::currentDateTimeUtc());
+    // A desktop without a documents folder gets the recording in the home folder.
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(documents).isDir())
+        documents = QDir::homePath();
+    const LiveTarget proposed = ProposedTarget(remembered, lastLogPath, documents, QDateTime::currentDateTimeUtc());
     const std::optional<LiveTarget> chosen = ask_(proposed);
     if (!chosen)
         return;
@@ -95,6 +97,7 @@ bool LiveConnection::Start(const LiveTarget& target)
     target_ = target;
     everConnected_ = false;
     beaconsShown_ = 0;
+    beaconsCharted_ = 0;
     retryDelay_.reset();
     view_.StartLiveLoad(path);
     recording_ = std::move(recording);
@@ -248,13 +251,10 @@ void LiveConnection::RecordsArrived()
         else
             panelTimer_->start(static_cast<int>(kPanelInterval - since));
     }
-    if (feed_ && feed_->beacons() != beaconsShown_) {
-        chartOutdated_ = true;
-        if (!chartTimer_->isActive()) {
-            const qint64 wait = std::max(kChartInterval, kChartShare * lastChartCost_);
-            const qint64 since = sinceChart_.isValid() ? sinceChart_.elapsed() : wait;
-            chartTimer_->start(static_cast<int>(std::max<qint64>(0, wait - since)));
-        }
+    if (feed_ && feed_->beacons() != beaconsCharted_ && !chartTimer_->isActive()) {
+        const qint64 wait = std::max(kChartInterval, kChartShare * lastChartCost_);
+        const qint64 since = sinceChart_.isValid() ? sinceChart_.elapsed() : wait;
+        chartTimer_->start(static_cast<int>(std::max<qint64>(0, wait - since)));
     }
 }
 
@@ -270,9 +270,9 @@ void LiveConnection::RefreshPanel()
 
 void LiveConnection::RedrawChart()
 {
-    if (!chartOutdated_)
+    if (!feed_ || feed_->beacons() == beaconsCharted_)
         return;
-    chartOutdated_ = false;
+    beaconsCharted_ = feed_->beacons();
     QElapsedTimer cost;
     cost.start();
     view_.RedrawChart();

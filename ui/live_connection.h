@@ -110,7 +110,8 @@ private:
     QTimer* retryTimer_ = nullptr;
     std::unique_ptr<KissRecordingFile> recording_;
     std::unique_ptr<LiveFeed> feed_;
-    std::uint64_t beaconsShown_ = 0;
+    std::uint64_t beaconsShown_ = 0;    // on the panel and the navigator
+    std::uint64_t beaconsCharted_ = 0;
 
     // The panel is refreshed at most once per screen frame, the chart a few
     // times a second and never for more than a fifth of the time.
@@ -119,7 +120,6 @@ private:
     QElapsedTimer sincePanel_;
     QElapsedTimer sinceChart_;
     qint64 lastChartCost_ = 0;
-    bool chartOutdated_ = false;
 };
 
 }  // namespace norvane

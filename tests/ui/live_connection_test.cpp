@@ -313,12 +313,13 @@ TEST_F(LiveWindow, TheNavigatorFollowsTheLastRecordUntilTheUserMovesBack)
     EXPECT_EQ(packetsSent->text(), "1");
 
     navigator()->setValue(5);
+    QTest::qWait(50);  // a lone frame after a quiet spell is shown at once
     server.Send(Beacons(1, 1, 6));
     ASSERT_TRUE(WaitForRecords(6));
     EXPECT_EQ(navigator()->value(), 6) << "back on the last record, it follows again";
     EXPECT_EQ(packetsSent->text(), "6");
 
-    // The chart catches up with the records within a moment.
+    // The chart catches up with the records within a moment, however they came.
     auto* chart = w.window->findChild<HistoryChart*>();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return chart->lineSeries()->dataCount() == 6 || chart->barSeries()->dataCount() == 6; }, 2000));
