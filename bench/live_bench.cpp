@@ -44,6 +44,13 @@ constexpr int kTimeField = 14;   // counters 0..3 carry the send time, 16 bits e
 
 std::int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
+double ThreadCpuMillis()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double Median(std::vector<double> v)
 {
     if (v.empty())
@@ -119,8 +126,10 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes)
 }
 
 // The window, connected until the server closes. Prints: frames received,
-// median and 90th percentile panel latency (ms), median, 99th percentile and
-// largest gap between ticks of a 5 ms timer (ms).
+// median and 90th percentile panel latency (ms); median, 99th percentile and
+// longest gap between ticks of a 5 ms timer, the CPU time within that longest
+// gap and the most CPU time within any gap (ms); one chart redraw of all
+// records (ms); and the number of gaps over 100 ms.
 int LiveChild(int argc, char** argv, int seconds, int rate, const char* recording)
 {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -173,14 +182,20 @@ int LiveChild(int argc, char** argv, int seconds, int rate, const char* recordin
     };
     box->installEventFilter(&watch);
 
-    std::vector<double> gaps;
+    // The process's own CPU time in each gap tells a stall of the window's
+    // making from time the machine gave to other programs.
+    std::vector<double> gaps, gapsCpu;
     auto lastTick = Clock::now();
+    double lastCpu = ThreadCpuMillis();
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const auto now = Clock::now();
         gaps.push_back(std::chrono::duration<double, std::milli>(now - lastTick).count());
         lastTick = now;
+        const double cpu = ThreadCpuMillis();
+        gapsCpu.push_back(cpu - lastCpu);
+        lastCpu = cpu;
         if (live->state() == norvane::LiveConnection::State::WaitingToRetry) {
             live->Stop();
             QApplication::quit();
@@ -188,12 +203,24 @@ int LiveChild(int argc, char** argv, int seconds, int rate, const char* recordin
     });
     live->Start({"127.0.0.1", ntohs(address.sin_port), QString::fromLocal8Bit(recording)});
     lastTick = Clock::now();
+    lastCpu = ThreadCpuMillis();
     ticker.start(5);
     QApplication::exec();
     waitpid(server, nullptr, 0);
 
-    std::printf("%d %.3f %.3f %.3f %.3f %.3f\n", state.RecordCount, Median(latencies), Percentile(latencies, 0.9),
-                Median(gaps), Percentile(gaps, 0.99), gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()));
+    // One chart redraw of every record, as the last ones of the flood were drawn.
+    const auto chartStart = Clock::now();
+    window.RedrawChart();
+    window.clientArea()->repaint();
+    const double chart = std::chrono::duration<double, std::milli>(Clock::now() - chartStart).count();
+
+    const auto longest = std::max_element(gaps.begin(), gaps.end());
+    const double longestGap = longest == gaps.end() ? 0.0 : *longest;
+    const double longestGapCpu = longest == gaps.end() ? 0.0 : gapsCpu[static_cast<std::size_t>(longest - gaps.begin())];
+    std::printf("%d %.3f %.3f %.3f %.3f %.3f %.3f %.3f %.3f %d\n", state.RecordCount, Median(latencies),
+                Percentile(latencies, 0.9), Median(gaps), Percentile(gaps, 0.99), longestGap, longestGapCpu,
+                gapsCpu.empty() ? 0.0 : *std::max_element(gapsCpu.begin(), gapsCpu.end()), chart,
+                static_cast<int>(std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 100; })));
     return 0;
 }
 
@@ -220,13 +247,14 @@ int FileChild(int argc, char** argv, const char* recording)
     QApplication::processEvents();
     window.MenuFileOpen_Click();
     window.clientArea()->repaint();
-    std::printf("%d 0 0 0 0 0\n", state.RecordCount);
+    std::printf("%d 0 0 0 0 0 0 0 0 0\n", state.RecordCount);
     return 0;
 }
 
 struct Result {
     int records = 0;
-    double latency = 0, latency90 = 0, gap = 0, gap99 = 0, gapMax = 0;
+    double latency = 0, latency90 = 0, gap = 0, gap99 = 0, gapMax = 0, gapMaxCpu = 0, cpuInGapMax = 0, chart = 0;
+    int longGaps = 0;
     long peakKiB = 0;
 };
 
@@ -261,8 +289,9 @@ bool RunChild(const std::vector<std::string>& args, Result& result)
         return false;
     }
     result.peakKiB = usage.ru_maxrss;
-    return std::sscanf(text.c_str(), "%d %lf %lf %lf %lf %lf", &result.records, &result.latency, &result.latency90,
-                       &result.gap, &result.gap99, &result.gapMax) == 6;
+    return std::sscanf(text.c_str(), "%d %lf %lf %lf %lf %lf %lf %lf %lf %d", &result.records, &result.latency,
+                       &result.latency90, &result.gap, &result.gap99, &result.gapMax, &result.gapMaxCpu,
+                       &result.cpuInGapMax, &result.chart, &result.longGaps) == 10;
 }
 
 }  // namespace
@@ -295,8 +324,11 @@ int main(int argc, char** argv)
                 single.records, single.latency, single.latency90);
     std::printf("%d frames/s for %d s: %d of %d frames decoded; frame -> panel median %.2f ms (90th %.2f ms)\n", rate,
                 seconds, busy.records, rate * seconds, busy.latency, busy.latency90);
-    std::printf("  event loop, 5 ms timer: median gap %.2f ms, 99th percentile %.2f ms, longest %.2f ms\n", busy.gap,
-                busy.gap99, busy.gapMax);
+    std::printf("  event loop, 5 ms timer: median gap %.2f ms, 99th percentile %.2f ms, longest %.2f ms"
+                " (%.2f ms of it this program's CPU), %d gaps over 100 ms\n",
+                busy.gap, busy.gap99, busy.gapMax, busy.gapMaxCpu, busy.longGaps);
+    std::printf("  most CPU time the window used between two ticks: %.2f ms; one chart redraw of all records: %.2f ms\n",
+                busy.cpuInGapMax, busy.chart);
     std::printf("  peak memory: live %.1f MiB, the recording opened as a file %.1f MiB (%d records)\n",
                 static_cast<double>(busy.peakKiB) / 1024, static_cast<double>(file.peakKiB) / 1024, file.records);
     std::remove(quiet.c_str());

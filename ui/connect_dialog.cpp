@@ -74,7 +74,11 @@ ConnectDialog::ConnectDialog(const LiveTarget& proposed, QWidget* parent)
 
 LiveTarget ConnectDialog::target() const
 {
-    LiveTarget chosen{host_->text().trimmed(), static_cast<quint16>(port_->value()), {}};
+    QString host = host_->text().trimmed();
+    // An IPv6 address may be typed as it is written beside a port.
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    LiveTarget chosen{host, static_cast<quint16>(port_->value()), {}};
     const QString recording = recording_->text().trimmed();
     if (!recording.isEmpty())
         chosen.recordingPath = QDir::toNativeSeparators(QDir(proposedFolder_).absoluteFilePath(recording));

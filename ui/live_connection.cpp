@@ -84,6 +84,7 @@ bool LiveConnection::Start(const LiveTarget& target)
     Stop();
     const std::string path = NativeBytes(target.recordingPath);
     std::unique_ptr<KissRecordingFile> recording;
+    recordingIsNew_ = false;
     if (!path.empty()) {
         const bool existed = QFileInfo::exists(target.recordingPath);
         std::error_code error;

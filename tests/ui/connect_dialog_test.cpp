@@ -70,6 +70,9 @@ TEST(ConnectDialogFields, HoldTheProposalAndGiveBackWhatWasTyped)
     EXPECT_EQ(chosen.port, 8100);
     EXPECT_EQ(chosen.recordingPath, "/data/passes/mine.kss") << "a bare name lies in the proposed folder";
 
+    host->setText("[::1]");
+    EXPECT_EQ(dialog.target().host, "::1") << "brackets are how an IPv6 address is written beside a port";
+
     recording->clear();
     EXPECT_TRUE(dialog.target().recordingPath.isEmpty()) << "an empty field records nothing";
 
