@@ -13,7 +13,7 @@
 #include <QScrollBar>
 
 #include "decoder/kiss_reader.h"
-#include "kiss_test_server.h"
+#include "event_loop_kiss_server.h"
 #include "ui/history_chart.h"
 #include "ui/live_connection.h"
 #include "window_fixture.h"
@@ -21,7 +21,7 @@
 namespace norvane {
 namespace {
 
-using testing::KissTestServer;
+using testing::EventLoopKissServer;
 using testing::kPacketsSentField;
 using testing::StoreTags;
 using testing::WindowUnderTest;
@@ -89,7 +89,7 @@ protected:
     bool StatusSeen(const QString& text) const { return std::count(statuses.begin(), statuses.end(), text) > 0; }
 
     QTemporaryDir dir;
-    KissTestServer server;
+    EventLoopKissServer server;
     WindowUnderTest w;
     std::vector<QString> statuses;
 };

@@ -11,11 +11,12 @@ namespace norvane::testing {
 
 // A KISS server inside the test, on 127.0.0.1 and a free port: it sends
 // chosen bytes, cut into writes at chosen places, drops its client, goes
-// away and comes back on the same port. It shares the test's event loop with
-// the window, so every wait lets both run.
-class KissTestServer {
+// away and comes back on the same port. Unlike a blocking server it shares
+// the test's event loop with the window, so every wait lets the window read:
+// each piece reaches it in a read of its own before the next is written.
+class EventLoopKissServer {
 public:
-    KissTestServer() { Listen(0); }
+    EventLoopKissServer() { Listen(0); }
 
     bool Listen(quint16 port)
     {
