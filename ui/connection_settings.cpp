@@ -1,7 +1,6 @@
 #include "connection_settings.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSettings>
 
 namespace norvane {
@@ -9,13 +8,12 @@ namespace {
 
 const QString kHostKey = QStringLiteral("KissServer/host");
 const QString kPortKey = QStringLiteral("KissServer/port");
-const QString kFolderKey = QStringLiteral("KissServer/recordingFolder");
 
 }  // namespace
 
 QString ConnectionSettingsPath(const QString& configDir)
 {
-    return QDir(configDir).filePath(QStringLiteral("norvane-decoder.ini"));
+    return QDir(configDir).filePath(QStringLiteral("norvane-decoder.conf"));
 }
 
 RememberedConnection LoadRememberedConnection(const QString& settingsPath)
@@ -27,7 +25,6 @@ RememberedConnection LoadRememberedConnection(const QString& settingsPath)
     const uint port = settings.value(kPortKey).toUInt(&isNumber);
     if (isNumber && port >= 1 && port <= 65535)
         remembered.port = static_cast<quint16>(port);
-    remembered.folder = settings.value(kFolderKey).toString();
     return remembered;
 }
 
@@ -36,17 +33,12 @@ void SaveRememberedConnection(const QString& settingsPath, const RememberedConne
     QSettings settings(settingsPath, QSettings::IniFormat);
     settings.setValue(kHostKey, remembered.host);
     settings.setValue(kPortKey, remembered.port);
-    settings.setValue(kFolderKey, remembered.folder);
 }
 
-LiveTarget ProposedTarget(const RememberedConnection& remembered, const QString& lastLogPath,
+LiveTarget ProposedTarget(const RememberedConnection& remembered, const QString& lastLogFolder,
                           const QString& documentsDir, const QDateTime& now)
 {
-    QString folder = documentsDir;
-    if (!lastLogPath.isEmpty())
-        folder = QFileInfo(lastLogPath).absolutePath();
-    else if (!remembered.folder.isEmpty())
-        folder = remembered.folder;
+    const QString folder = lastLogFolder.isEmpty() ? documentsDir : lastLogFolder;
     const QString path = QDir::toNativeSeparators(QDir(folder).filePath(DefaultRecordingName(now)));
     return {remembered.host, remembered.port, path};
 }

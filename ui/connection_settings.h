@@ -7,13 +7,13 @@
 
 namespace norvane {
 
-// What "Connect to KISS Server..." remembers across runs. It lives in the
-// program's own settings file in the user's configuration folder, written
-// only once the user has connected; conf.ini is never touched.
+// The host and port that "Connect to KISS Server..." remembers across runs,
+// in the program's own settings file in the user's configuration folder
+// (written only once the user has connected; conf.ini is never touched). The
+// recording's folder is remembered as the folder of the last log.
 struct RememberedConnection {
     QString host = QStringLiteral("127.0.0.1");
     quint16 port = 8001;
-    QString folder;  // of the last recording; empty until one was made
 };
 
 QString ConnectionSettingsPath(const QString& configDir);
@@ -21,9 +21,9 @@ RememberedConnection LoadRememberedConnection(const QString& settingsPath);
 void SaveRememberedConnection(const QString& settingsPath, const RememberedConnection& remembered);
 
 // What the dialog proposes: the remembered host and port, and a new recording
-// named for `now` in the folder of the last log opened or recorded in this run,
-// else the remembered folder, else the documents folder.
-LiveTarget ProposedTarget(const RememberedConnection& remembered, const QString& lastLogPath,
+// named for `now` in the folder of the last log opened or recorded, else in
+// the documents folder.
+LiveTarget ProposedTarget(const RememberedConnection& remembered, const QString& lastLogFolder,
                           const QString& documentsDir, const QDateTime& now);
 
 }  // namespace norvane

@@ -23,9 +23,14 @@ constexpr qint64 kChartShare = 5;       // the chart takes at most 1/5 of the ti
 
 }  // namespace
 
-LiveConnection::LiveConnection(TelemetryState& state, WindowOps& window, LiveView& view, QString settingsPath,
+LiveConnection::LiveConnection(TelemetryState& state, WindowOps& window, LiveView& view, const QString& configDir,
                                QObject* parent)
-    : QObject(parent), store_(state), window_(window), view_(view), settingsPath_(std::move(settingsPath))
+    : QObject(parent),
+      store_(state),
+      window_(window),
+      view_(view),
+      settingsPath_(ConnectionSettingsPath(configDir)),
+      lastLogFolder_(configDir)
 {
     setObjectName(QStringLiteral("liveConnection"));
     ask_ = [this](const LiveTarget& proposed) {
@@ -61,22 +66,21 @@ LiveConnection::~LiveConnection()
     socket_->abort();
 }
 
-void LiveConnection::ConnectCommand(const QString& lastLogPath)
+void LiveConnection::ConnectCommand()
 {
     const RememberedConnection remembered = LoadRememberedConnection(settingsPath_);
     // A desktop without a documents folder gets the recording in the home folder.
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!QFileInfo(documents).isDir())
         documents = QDir::homePath();
-    const LiveTarget proposed = ProposedTarget(remembered, lastLogPath, documents, QDateTime::currentDateTimeUtc());
+    const LiveTarget proposed =
+        ProposedTarget(remembered, lastLogFolder_.folder(), documents, QDateTime::currentDateTimeUtc());
     const std::optional<LiveTarget> chosen = ask_(proposed);
     if (!chosen)
         return;
-    RememberedConnection next{chosen->host, chosen->port, remembered.folder};
-    if (!chosen->recordingPath.isEmpty())
-        next.folder = QFileInfo(chosen->recordingPath).absolutePath();
-    SaveRememberedConnection(settingsPath_, next);
-    Start(*chosen);
+    SaveRememberedConnection(settingsPath_, {chosen->host, chosen->port});
+    if (Start(*chosen) && !chosen->recordingPath.isEmpty())
+        lastLogFolder_.rememberLogFile(chosen->recordingPath);
 }
 
 bool LiveConnection::Start(const LiveTarget& target)

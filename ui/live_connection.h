@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "connect_dialog.h"
+#include "last_log_folder.h"
 #include "decoder/retry_delay.h"
 
 class QTcpSocket;
@@ -51,7 +52,8 @@ public:
     enum class StopCause { Disconnect, OpenLog };
     using AskTarget = std::function<std::optional<LiveTarget>(const LiveTarget& proposed)>;
 
-    LiveConnection(TelemetryState& state, WindowOps& window, LiveView& view, QString settingsPath,
+    // `configDir` holds the program's settings file.
+    LiveConnection(TelemetryState& state, WindowOps& window, LiveView& view, const QString& configDir,
                    QObject* parent = nullptr);
     ~LiveConnection() override;
 
@@ -61,7 +63,7 @@ public:
     void setRetrySecond(std::chrono::milliseconds second) { retrySecond_ = second; }
 
     // "Connect to KISS Server...": proposes the last choices, asks, remembers and starts.
-    void ConnectCommand(const QString& lastLogPath);
+    void ConnectCommand();
     // Opens the recording, starts a new load and connects. False (and the
     // status line says so) when the recording cannot be written.
     bool Start(const LiveTarget& target);
@@ -98,6 +100,7 @@ private:
     WindowOps& window_;
     LiveView& view_;
     QString settingsPath_;
+    LastLogFolder lastLogFolder_;  // shared with "Open Kissfile": a recording is a log
     AskTarget ask_;
     std::chrono::milliseconds retrySecond_{1000};
 

@@ -25,7 +25,6 @@
 #include "accessible_names.h"
 #include "app_icon.h"
 #include "chart_explorer.h"
-#include "connection_settings.h"
 #include "decoder/field_table.h"
 #include "decoder/file_order.h"
 #include "decoder/log_file_reader.h"
@@ -117,7 +116,7 @@ Form1::Form1(TelemetryState& state, const StartupPlaces& places, QWidget* parent
     setPalette(palette);
 
     BuildControls();
-    live_ = new LiveConnection(state_, *this, *this, ConnectionSettingsPath(places.configDir), this);
+    live_ = new LiveConnection(state_, *this, *this, places.configDir, this);
     BuildMenu();
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &Form1::StopLoad);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -668,7 +667,7 @@ void Form1::SetFieldUnit(int field, const std::string& unit)
 // ---------------------------------------------------------------------------
 // Menu commands
 
-void Form1::MenuFileConnect_Click() { live_->ConnectCommand(choice_.empty() ? QString() : NativePath(choice_.back())); }
+void Form1::MenuFileConnect_Click() { live_->ConnectCommand(); }
 
 void Form1::MenuFileDisconnect_Click() { live_->Stop(); }
 

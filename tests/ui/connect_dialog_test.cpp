@@ -23,19 +23,18 @@ const QDateTime kMoment(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC);
 TEST(ConnectProposal, ANewRecordingNamedForTheMomentInTheLastFolderUsed)
 {
     const RememberedConnection fresh;
-    const RememberedConnection used{"10.0.0.2", 8100, "/data/passes"};
+    const RememberedConnection used{"10.0.0.2", 8100};
     const struct {
         const char* name;
         RememberedConnection remembered;
-        QString lastLog;
+        QString lastLogFolder;
         LiveTarget want;
     } cases[] = {
         {"first run", fresh, "", {"127.0.0.1", 8001, "/home/op/Documents/norvane-20260304-050607.kss"}},
-        {"remembered", used, "", {"10.0.0.2", 8100, "/data/passes/norvane-20260304-050607.kss"}},
-        {"log opened this run", used, "/logs/a.kss", {"10.0.0.2", 8100, "/logs/norvane-20260304-050607.kss"}},
+        {"a log opened or recorded before", used, "/logs", {"10.0.0.2", 8100, "/logs/norvane-20260304-050607.kss"}},
     };
     for (const auto& c : cases) {
-        const LiveTarget got = ProposedTarget(c.remembered, c.lastLog, "/home/op/Documents", kMoment);
+        const LiveTarget got = ProposedTarget(c.remembered, c.lastLogFolder, "/home/op/Documents", kMoment);
         EXPECT_EQ(got.host, c.want.host) << c.name;
         EXPECT_EQ(got.port, c.want.port) << c.name;
         EXPECT_EQ(got.recordingPath, c.want.recordingPath) << c.name;
@@ -114,8 +113,24 @@ TEST(RememberedConnection, HostPortAndFolderOutliveTheWindowAndConfIniIsLeftAlon
     EXPECT_EQ(offered->host, "127.0.0.1");
     EXPECT_EQ(offered->port, 1);
     EXPECT_EQ(QFileInfo(offered->recordingPath).absolutePath(), passes.path());
-    EXPECT_EQ(QDir(first.configDir.path()).entryList(QDir::Files), QStringList({"norvane-decoder.ini"}))
+    EXPECT_EQ(QDir(first.configDir.path()).entryList(QDir::Files), QStringList({"norvane-decoder.conf"}))
         << "no conf.ini is written";
+}
+
+TEST(RememberedConnection, TheRecordingIsProposedBesideTheLastLogOpened)
+{
+    QTemporaryDir logs;
+    testing::WriteTaggedLog(logs.filePath("a.kss"), 1, 1);
+    WindowUnderTest w;
+    w.Open({logs.filePath("a.kss")});
+    std::optional<LiveTarget> offered;
+    w.window->findChild<LiveConnection*>()->setAskTarget([&](const LiveTarget& proposed) {
+        offered = proposed;
+        return std::nullopt;
+    });
+    w.window->findChild<QAction*>("MenuFileConnect")->trigger();
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(QFileInfo(offered->recordingPath).absolutePath(), logs.path());
 }
 
 TEST(RememberedConnection, AWindowNeverConnectedWritesNoSettings)
