@@ -227,7 +227,7 @@ int LiveChild(int argc, char** argv, int seconds, int rate, const char* recordin
 class OneChoice : public norvane::UserPrompts {
 public:
     explicit OneChoice(QString path) : path_(std::move(path)) {}
-    std::optional<QStringList> ChooseLogFiles(QWidget*) override { return QStringList{path_}; }
+    std::optional<QStringList> ChooseLogFiles(QWidget*, const QString&) override { return QStringList{path_}; }
     void ShowMessage(QWidget*, const QString&, QMessageBox::Icon) override {}
 
 private:
