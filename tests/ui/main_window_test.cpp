@@ -145,9 +145,10 @@ TEST(MainWindow, MenuBarIsExactlyAsTabled)
     EXPECT_EQ(top[2]->objectName(), "MnuInfo");
     EXPECT_EQ(top[2]->menu(), nullptr) << "Info is itself the command";
 
-    const std::pair<int, QStringList> items[] = {{0, {"Open Kissfile", "Count Each Beacon Once", "Exit"}},
-                                                 {1, {"Write CSV File", "Write TLM File"}}};
-    const QStringList names[] = {{"MenuFileOpen", "MenuFileCountOnce", "MenuFileExit"},
+    const std::pair<int, QStringList> items[] = {
+        {0, {"Open Kissfile", "Connect to KISS Server...", "Disconnect", "Count Each Beacon Once", "Exit"}},
+        {1, {"Write CSV File", "Write TLM File"}}};
+    const QStringList names[] = {{"MenuFileOpen", "MenuFileConnect", "MenuFileDisconnect", "MenuFileCountOnce", "MenuFileExit"},
                                  {"WriteCSVFile", "WriteTLMFile"}};
     for (const auto& [menu, texts] : items) {
         const QList<QAction*> actions = top[menu]->menu()->actions();
@@ -158,6 +159,7 @@ TEST(MainWindow, MenuBarIsExactlyAsTabled)
             EXPECT_TRUE(actions[i]->shortcut().isEmpty()) << "no shortcut keys";
         }
     }
+    EXPECT_FALSE(top[0]->menu()->actions()[2]->isEnabled()) << "nothing to disconnect before a connection";
 }
 
 void WriteConf(const QString& dir, const std::string& text)
