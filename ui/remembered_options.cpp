@@ -12,7 +12,7 @@ const QString kCountOnceKey = QStringLiteral("CountEachBeaconOnce");
 }  // namespace
 
 RememberedOptions::RememberedOptions(const QString& folder)
-    : path_(folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("remembered.ini")))
+    : path_(folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("norvane-decoder.conf")))
 {
 }
 
