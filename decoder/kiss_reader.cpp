@@ -128,28 +128,36 @@ void KissStream::finish()
     });
 }
 
-ReadResult ReadKiss(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor)
+ReadResult ReadPieces(ByteSource& source, ReadMonitor* monitor,
+                      const std::function<void(const std::uint8_t*, std::size_t)>& onPiece)
 {
-    KissStream stream(state, window);
     std::vector<std::uint8_t> chunk(kReadChunk);
     const std::optional<std::uint64_t> expected = source.expectedSize();
     std::uint64_t done = 0;
     for (;;) {
         std::error_code error;
         const std::size_t got = source.read(chunk.data(), chunk.size(), error);
-        // After a failed or stopped read the last frame is cut off where the
-        // bytes ended, not by its sender: it is left out.
         if (error)
             return {ReadEnd::ReadFailed, error};
         if (got == 0)
-            break;
-        stream.feed(chunk.data(), got);
+            return {};
+        onPiece(chunk.data(), got);
         done += got;
         if (monitor && !monitor->KeepReading(done, expected))
             return {ReadEnd::Stopped, {}};
     }
-    stream.finish();
-    return {};
+}
+
+ReadResult ReadKiss(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor)
+{
+    KissStream stream(state, window);
+    const ReadResult result =
+        ReadPieces(source, monitor, [&](const std::uint8_t* data, std::size_t size) { stream.feed(data, size); });
+    // After a failed or stopped read the last frame is cut off where the
+    // bytes ended, not by its sender: it is left out.
+    if (result)
+        stream.finish();
+    return result;
 }
 
 ReadResult ReadFileWithWindowSteps(const std::string& path, FileKinds kinds, WindowOps& window,

@@ -111,6 +111,11 @@ struct ReadResult {
     explicit operator bool() const { return end == ReadEnd::Complete; }
 };
 
+// Reads a source to its end in pieces, handing each to `onPiece`; a failed
+// read or the monitor ends it early. Every reader of a log reads this way.
+ReadResult ReadPieces(ByteSource& source, ReadMonitor* monitor,
+                      const std::function<void(const std::uint8_t*, std::size_t)>& onPiece);
+
 // Reads a source to its end into the store.
 ReadResult ReadKiss(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor = nullptr);
 

@@ -12,7 +12,6 @@ namespace {
 
 // Enough for several lines of an export.
 constexpr std::size_t kHeadSize = 4096;
-constexpr std::size_t kReadChunk = 64 * 1024;
 
 std::string FileNameOf(const std::string& path)
 {
@@ -120,21 +119,11 @@ private:
 // All of a source's bytes.
 ReadResult ReadAll(ByteSource& source, std::string& text, ReadMonitor& monitor)
 {
-    const std::optional<std::uint64_t> expected = source.expectedSize();
-    if (expected)
+    if (const std::optional<std::uint64_t> expected = source.expectedSize())
         text.reserve(static_cast<std::size_t>(*expected));
-    std::vector<std::uint8_t> chunk(kReadChunk);
-    for (;;) {
-        std::error_code error;
-        const std::size_t got = source.read(chunk.data(), chunk.size(), error);
-        if (error)
-            return {ReadEnd::ReadFailed, error};
-        if (got == 0)
-            return {};
-        text.append(reinterpret_cast<const char*>(chunk.data()), got);
-        if (!monitor.KeepReading(text.size(), expected))
-            return {ReadEnd::Stopped, {}};
-    }
+    return ReadPieces(source, &monitor, [&](const std::uint8_t* data, std::size_t size) {
+        text.append(reinterpret_cast<const char*>(data), size);
+    });
 }
 
 ReadResult ReadTextLog(TelemetryState& state, ByteSource& source, LogForm form, WindowOps& window,
