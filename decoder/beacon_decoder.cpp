@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "beacon_copies.h"
 
@@ -46,52 +47,43 @@ void PutCallsign(char* out, const TelemetryState& state, int firstPosition)
         out[i] = CallsignChar(ByteAt(state, firstPosition + i));
 }
 
-double SlotValue(const TelemetryState& state, const Slot& slot)
+template <Kind kind>
+double SlotValue(const TelemetryState& state, int position)
 {
-    switch (slot.kind) {
-    case Kind::U8: return ByteAt(state, slot.position);
-    case Kind::U32: return GetUInt32LE(state, slot.position);
-    case Kind::U16: return GetUInt16LE(state, slot.position);
-    case Kind::I16: return GetInt16LE(state, slot.position);
-    case Kind::I8: return GetInt8(state, slot.position);
-    case Kind::Power: return static_cast<double>(GetUInt16LE(state, slot.position)) * 0.025 - 68.5;
-    }
-    return 0;
+    if constexpr (kind == Kind::U8)
+        return ByteAt(state, position);
+    else if constexpr (kind == Kind::U32)
+        return GetUInt32LE(state, position);
+    else if constexpr (kind == Kind::U16)
+        return GetUInt16LE(state, position);
+    else if constexpr (kind == Kind::I16)
+        return GetInt16LE(state, position);
+    else if constexpr (kind == Kind::I8)
+        return GetInt8(state, position);
+    else
+        return static_cast<double>(GetUInt16LE(state, position)) * 0.025 - 68.5;
 }
 
-// The multi-byte readers never pass a range that BytesToNumber refuses, so
-// its message can never show for them.
-WindowOps& Silent()
-{
-    static WindowOps none;
-    return none;
-}
-
+// The little-endian number of Width bytes from position p. It is the number
+// BytesToNumber assembles from the same bytes (a test holds them together),
+// without its range checks and double arithmetic, which the fixed widths
+// never need and which a million beacons feel.
 template <std::size_t Width>
-double ReadLE(const TelemetryState& state, int p, bool isUnsigned)
+std::uint32_t ReadLE(const TelemetryState& state, int p)
 {
-    std::array<std::uint8_t, Width> bytes{};
-    for (std::size_t i = 0; i < Width; ++i)
-        bytes[i] = ByteAt(state, p + static_cast<int>(i));
-    return BytesToNumber(bytes, 1, static_cast<std::int32_t>(Width), isUnsigned, Silent());
+    std::uint32_t value = 0;
+    for (std::size_t i = Width; i-- > 0;)
+        value = (value << 8) | ByteAt(state, p + static_cast<int>(i));
+    return value;
 }
 
 }  // namespace
 
-std::uint32_t GetUInt32LE(const TelemetryState& state, int p)
-{
-    return static_cast<std::uint32_t>(ReadLE<4>(state, p, true));
-}
+std::uint32_t GetUInt32LE(const TelemetryState& state, int p) { return ReadLE<4>(state, p); }
 
-std::int32_t GetUInt16LE(const TelemetryState& state, int p)
-{
-    return static_cast<std::int32_t>(ReadLE<2>(state, p, true));
-}
+std::int32_t GetUInt16LE(const TelemetryState& state, int p) { return static_cast<std::int32_t>(ReadLE<2>(state, p)); }
 
-std::int16_t GetInt16LE(const TelemetryState& state, int p)
-{
-    return static_cast<std::int16_t>(ReadLE<2>(state, p, false));
-}
+std::int16_t GetInt16LE(const TelemetryState& state, int p) { return static_cast<std::int16_t>(ReadLE<2>(state, p)); }
 
 std::int16_t GetInt8(const TelemetryState& state, int p)
 {
@@ -145,8 +137,11 @@ void DecodeComBeacon(TelemetryState& state, WindowOps& window)
     PutCallsign(linkPath + 10, state, 1);
     record.LinkPath = std::string_view(linkPath, kLinkPathLength);
 
-    for (int i = 0; i < kBeaconFields; ++i)
-        record.Values[static_cast<std::size_t>(i)] = SlotValue(state, kBeaconLayout[static_cast<std::size_t>(i)]);
+    // Unrolled at compile time: each slot becomes its own read, with no
+    // switch on its kind.
+    [&]<std::size_t... Slot>(std::index_sequence<Slot...>) {
+        ((record.Values[Slot] = SlotValue<kBeaconLayout[Slot].kind>(state, kBeaconLayout[Slot].position)), ...);
+    }(std::make_index_sequence<kBeaconFields>{});
 
     // An entry may be reused from an earlier load: its text is always set.
     record.AuxText = state.ObserverText;

@@ -34,7 +34,8 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
-// FrameLength zero-filled to at least three digits, " | ", then FrameHex.
+}  // namespace
+
 std::string FrameLogLine(int frameLength, const std::string& frameHex)
 {
     std::string count = std::to_string(frameLength);
@@ -47,8 +48,6 @@ std::string FrameLogLine(int frameLength, const std::string& frameHex)
     line += frameHex;
     return line;
 }
-
-}  // namespace
 
 std::string HexByte(int byte)
 {
@@ -109,7 +108,7 @@ void ProcessFrame(TelemetryState& state, const std::uint8_t* kept, std::size_t k
         state.StampText = std::move(*stamp);
 
     if (countable && length == kBeaconLength && state.FrameBytes[17] == kComIdentifier) {
-        window.AddFrameLogLine(FrameLogLine(state.FrameLength, state.FrameHex));
+        window.AddFrameLogLine(state.FrameLength, state.FrameHex);
         DecodeComBeacon(state, window);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -65,6 +66,10 @@ private:
     bool seenFend_ = false;
     bool escapePending_ = false;
 };
+
+// The frame log line of a frame: FrameLength zero-filled to at least three
+// digits, " | ", then FrameHex.
+std::string FrameLogLine(int frameLength, const std::string& frameHex);
 
 // Two upper-case hexadecimal digits.
 std::string HexByte(int byte);
@@ -135,45 +140,53 @@ ReadResult ReadKissFile(TelemetryState& state, const std::string& path, WindowOp
 template <typename OnFrame>
 void KissFrameSplitter::feed(const std::uint8_t* data, std::size_t size, OnFrame&& onFrame)
 {
+    // Runs of plain bytes are found with memchr and taken in one step: a
+    // frame is mostly such a run, and the reader's speed is in this loop.
+    auto find = [&](std::uint8_t byte, std::size_t from, std::size_t to) {
+        const void* at = std::memchr(data + from, byte, to - from);
+        return at ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - data) : to;
+    };
     std::size_t i = 0;
     while (i < size) {
+        const std::size_t fend = find(kFend, i, size);
         if (!seenFend_) {
-            while (i < size && data[i] != kFend)
-                ++i;
-            if (i == size)
+            if (fend == size)
                 return;
             seenFend_ = true;
-            ++i;
+            i = fend + 1;
             continue;
         }
-        if (!escapePending_) {
-            // A run of plain bytes goes into the frame in one step.
-            std::size_t stop = i;
-            while (stop < size && data[stop] != kFend && data[stop] != kFesc)
-                ++stop;
+        // Everything before the FEND belongs to the frame being collected.
+        while (i < fend) {
+            if (escapePending_) {
+                const std::uint8_t b = data[i++];
+                if (b == kTfend) {
+                    append(kFend);
+                    escapePending_ = false;
+                } else if (b == kTfesc) {
+                    append(kFesc);
+                    escapePending_ = false;
+                } else if (b == kFesc) {
+                    append(kFesc);  // the second FESC may start a pair of its own
+                } else {
+                    append(kFesc);
+                    append(b);
+                    escapePending_ = false;
+                }
+                continue;
+            }
+            const std::size_t stop = find(kFesc, i, fend);
             appendRun(data + i, stop - i);
             i = stop;
-            if (i == size)
-                return;
+            if (i < fend) {
+                escapePending_ = true;
+                ++i;
+            }
         }
-        const std::uint8_t b = data[i++];
-        if (b == kFend) {
-            endFrame(onFrame);
-        } else if (!escapePending_) {
-            escapePending_ = true;  // b is a FESC
-        } else if (b == kTfend) {
-            append(kFend);
-            escapePending_ = false;
-        } else if (b == kTfesc) {
-            append(kFesc);
-            escapePending_ = false;
-        } else if (b == kFesc) {
-            append(kFesc);  // the second FESC may start a pair of its own
-        } else {
-            append(kFesc);
-            append(b);
-            escapePending_ = false;
-        }
+        if (fend == size)
+            return;
+        i = fend + 1;
+        endFrame(onFrame);
     }
 }
 

@@ -13,12 +13,6 @@ namespace {
 // Enough for several lines of an export.
 constexpr std::size_t kHeadSize = 4096;
 
-std::string FileNameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string Plural(std::size_t count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -164,6 +158,12 @@ ReadResult ReadTextLog(TelemetryState& state, ByteSource& source, LogForm form, 
 }
 
 }  // namespace
+
+std::string FileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 LogForm DetectLogForm(std::string_view head)
 {

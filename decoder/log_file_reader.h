@@ -33,6 +33,10 @@ LogForm DetectLogForm(std::string_view head);
 ReadResult ReadLog(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor = nullptr,
                    std::string* skippedNote = nullptr);
 
+// The last part of a path: the name by which a file's beacons are said to be
+// heard when counting each beacon once.
+std::string FileNameOf(const std::string& path);
+
 // Reads one log file of any form as ReadLog does, with the window's steps
 // around it as ReadKissFile takes them; `kinds` means what it means there.
 // Who heard the file's beacons, where the file does not say, is its name.

@@ -1,6 +1,7 @@
 #include "number_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -19,31 +20,58 @@ constexpr int kFirstPower = -6;
 constexpr double kScales[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
                               1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
 
-// The 15 significant digits of `a` (> 0) rounded, and the decimal exponent of
-// the first one.
+// The decimal exponent of `a` (1e-6 <= a < 1e15): the binary exponent times
+// log10(2) gives it or one less, and the table settles which.
+int DecimalExponent(double a)
+{
+    const int binary = static_cast<int>((std::bit_cast<std::uint64_t>(a) >> 52) & 0x7FF) - 1023;
+    int guess = (binary * 1233) >> 12;  // floor(binary * log10(2)) in this range
+    if (a >= kPowers[guess + 1 - kFirstPower])
+        ++guess;
+    return guess;
+}
+
+// Writes n (> 0) without its trailing zeros; returns how many digits that is
+// and adds the number of zeros dropped to `dropped`.
+std::size_t DigitsWithoutTrailingZeros(std::uint64_t n, char (&digits)[15], int& dropped)
+{
+    // Constant divisors, so that each test is a multiplication.
+    auto drop = [&]<std::uint64_t Power, int Zeros>() {
+        if (n % Power == 0) {
+            n /= Power;
+            dropped += Zeros;
+        }
+    };
+    drop.template operator()<100000000, 8>();
+    drop.template operator()<10000, 4>();
+    drop.template operator()<100, 2>();
+    drop.template operator()<10, 1>();
+    return static_cast<std::size_t>(std::to_chars(digits, digits + 15, n).ptr - digits);
+}
+
+// The significant digits of `a` (> 0) rounded to 15, and the decimal exponent
+// of the first one. Trailing zeros may or may not be left.
 std::size_t RoundedDigits(double a, char (&digits)[15], int& exponent)
 {
     // Fast path: scale by an exact power of ten so that the 15 digits are the
     // integer part. The product is off by at most 0.12 (half a step of a
     // double below 1e15), so unless its fraction lies near one half, rounding
     // it rounds the exact value the same way.
-    const double* above = std::upper_bound(std::begin(kPowers), std::end(kPowers), a);
-    if (above != std::begin(kPowers) && above != std::end(kPowers)) {
-        const int guess = static_cast<int>(above - std::begin(kPowers)) - 1 + kFirstPower;
-        const int shift = 14 - guess;
-        if (shift >= 0 && shift < static_cast<int>(std::size(kScales))) {
-            const double scaled = a * kScales[shift];
-            const double whole = std::floor(scaled);
-            const double fraction = scaled - whole;
-            if (scaled >= 1e14 && scaled <= 1e15 && std::fabs(fraction - 0.5) > 0.2) {
-                auto n = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    if (a >= kPowers[0] && a < 1e15) {
+        const int guess = DecimalExponent(a);
+        const double scaled = a * kScales[14 - guess];
+        if (scaled >= 1e14 && scaled <= 1e15) {
+            const auto whole = static_cast<std::uint64_t>(scaled);
+            const double fraction = scaled - static_cast<double>(whole);
+            if (std::fabs(fraction - 0.5) > 0.2) {
+                std::uint64_t n = whole + (fraction > 0.5 ? 1 : 0);
                 exponent = guess;
                 if (n >= 1000000000000000u) {  // rounded up into a new digit
                     n /= 10;
                     ++exponent;
                 }
-                std::to_chars(digits, digits + 15, n);
-                return 15;
+                int dropped = 0;
+                return DigitsWithoutTrailingZeros(n, digits, dropped);
             }
         }
     }
@@ -62,6 +90,19 @@ std::size_t RoundedDigits(double a, char (&digits)[15], int& exponent)
     return count;
 }
 
+// Whole numbers of up to 15 digits are their own rounding; most fields are
+// such counts, so they skip the general path. -0 becomes 0 here. Returns
+// nullptr for any other value.
+char* WriteWholeNumber(char* out, double value)
+{
+    if (std::fabs(value) < 1e15) {
+        const auto whole = static_cast<std::int64_t>(value);
+        if (static_cast<double>(whole) == value)
+            return std::to_chars(out, out + kMaxNumberText, whole).ptr;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 char* WriteNumberText(char* out, double value, char decimalSeparator)
@@ -71,13 +112,8 @@ char* WriteNumberText(char* out, double value, char decimalSeparator)
         return std::copy(text.begin(), text.end(), out);
     }
 
-    // Whole numbers of up to 15 digits are their own rounding; most fields
-    // are such counts, so they skip the general path. -0 becomes 0 here.
-    if (std::fabs(value) < 1e15) {
-        const auto whole = static_cast<std::int64_t>(value);
-        if (static_cast<double>(whole) == value)
-            return std::to_chars(out, out + kMaxNumberText, whole).ptr;
-    }
+    if (char* end = WriteWholeNumber(out, value))
+        return end;
 
     char digits[15];
     int exponent = 0;
@@ -120,6 +156,15 @@ std::string NumberText(double value, char decimalSeparator)
     std::string text;
     AppendNumberText(text, value, decimalSeparator);
     return text;
+}
+
+char* NumberTextMemo::write(char* out, double value)
+{
+    if (!std::isfinite(value))
+        return WriteNumberText(out, value, separator_);
+    if (char* end = WriteWholeNumber(out, value))
+        return end;
+    return memo_.write(out, value, [&](char* at) { return WriteNumberText(at, value, separator_); });
 }
 
 }  // namespace norvane

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "text_memo.h"
+
 namespace norvane {
 
 // The one text form of a value: rounded to 15 significant digits, trailing
@@ -20,5 +22,20 @@ inline constexpr std::size_t kMaxNumberText = 360;
 // The same text written at `out`, which has room for kMaxNumberText
 // characters; returns the end of what was written.
 char* WriteNumberText(char* out, double value, char decimalSeparator);
+
+// WriteNumberText that remembers the texts of recent fractional values
+// (whole numbers are quick to write and are not kept).
+class NumberTextMemo {
+public:
+    explicit NumberTextMemo(char decimalSeparator) : separator_(decimalSeparator) {}
+
+    // As WriteNumberText: `out` has room for kMaxNumberText characters.
+    char* write(char* out, double value);
+    char decimalSeparator() const { return separator_; }
+
+private:
+    TextMemo memo_;
+    char separator_;
+};
 
 }  // namespace norvane

@@ -13,7 +13,9 @@ public:
 
     virtual void SetBusyPointer() {}
     virtual void SetNormalPointer() {}
-    virtual void AddFrameLogLine(const std::string& /*line*/) {}
+    // A COM beacon frame for the frame log; FrameLogLine makes its line. The
+    // parts come separately so that a caller without a log builds nothing.
+    virtual void AddFrameLogLine(int /*frameLength*/, const std::string& /*frameHex*/) {}
     virtual void SetPacketTitle(const std::string& /*title*/) {}
     // Selects a field exactly as a click on its selector does, then sets the
     // selector on.

@@ -63,8 +63,9 @@ public:
         Check(busy, "normal pointer without busy pointer");
         busy = false;
     }
-    void AddFrameLogLine(const std::string& line) override
+    void AddFrameLogLine(int frameLength, const std::string& frameHex) override
     {
+        const std::string line = FrameLogLine(frameLength, frameHex);
         Check(line.size() == 6 + 114 && line.compare(0, 6, "058 | ") == 0, "frame log line shape");
         Check(IsUpperHex(line.substr(6)), "frame log line holds upper-case hex only");
         ++logLines;

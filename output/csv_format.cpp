@@ -1,7 +1,5 @@
 #include "csv_format.h"
 
-#include "decoder/number_text.h"
-
 namespace norvane {
 
 std::string CsvHeaderLine(const TelemetryState& state)
@@ -15,7 +13,7 @@ std::string CsvHeaderLine(const TelemetryState& state)
     return line;
 }
 
-void AppendCsvRecordLine(std::string& out, const TelemetryRecord& record, char decimalSeparator)
+void AppendCsvRecordLine(std::string& out, const TelemetryRecord& record, NumberTextMemo& numbers)
 {
     // Built on the stack and appended once: a line is rarely longer than a
     // few hundred characters, and a string that grows field by field costs
@@ -27,7 +25,7 @@ void AppendCsvRecordLine(std::string& out, const TelemetryRecord& record, char d
             out.append(line, end);
             end = line;
         }
-        end = WriteNumberText(end, record.Values[static_cast<std::size_t>(i)], decimalSeparator);
+        end = numbers.write(end, record.Values[static_cast<std::size_t>(i)]);
         *end++ = ';';
     }
     *end++ = '\r';
@@ -39,15 +37,21 @@ std::string CsvRecordLine(const TelemetryRecord& record, char decimalSeparator)
 {
     std::string line;
     line.reserve(256);
-    AppendCsvRecordLine(line, record, decimalSeparator);
+    NumberTextMemo numbers(decimalSeparator);
+    AppendCsvRecordLine(line, record, numbers);
     return line;
 }
 
 void WriteCsv(const TelemetryState& state, char decimalSeparator, const std::function<void(const std::string&)>& sink)
 {
     sink(CsvHeaderLine(state));
-    for (std::int32_t n = 1; n <= state.RecordCount; ++n)
-        sink(CsvRecordLine(state.record(n), decimalSeparator));
+    NumberTextMemo numbers(decimalSeparator);
+    std::string line;
+    for (std::int32_t n = 1; n <= state.RecordCount; ++n) {
+        line.clear();
+        AppendCsvRecordLine(line, state.record(n), numbers);
+        sink(line);
+    }
 }
 
 }  // namespace norvane

@@ -1,5 +1,6 @@
 #include "json_lines.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,83 +11,108 @@
 namespace norvane {
 namespace {
 
+// Longest text of one Latin-1 byte in a JSON string: "\u001f".
+constexpr std::size_t kLongestEscape = 6;
+// Longest number: an int64 or the shortest text of a double, with a sign.
+constexpr std::size_t kLongestNumber = 32;
+
 // A JSON string of Latin-1 bytes, escaped as nlohmann::json writes it, so
-// that the lines stay what they were when that library built them.
-void AppendString(std::string& out, std::string_view bytes)
+// that the lines stay what they were when that library built them. `out`
+// has room for 2 + kLongestEscape * bytes.size() characters.
+char* PutString(char* out, std::string_view bytes)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
+    *out++ = '"';
+    // Receive times and callsigns are plain ASCII: copied as they stand.
+    if (std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; })) {
+        out = std::copy(bytes.begin(), bytes.end(), out);
+        *out++ = '"';
+        return out;
+    }
     for (unsigned char c : bytes) {
+        const char* escape = nullptr;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 0xF];
-            } else if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            }
+        case '"': escape = "\\\""; break;
+        case '\\': escape = "\\\\"; break;
+        case '\b': escape = "\\b"; break;
+        case '\t': escape = "\\t"; break;
+        case '\n': escape = "\\n"; break;
+        case '\f': escape = "\\f"; break;
+        case '\r': escape = "\\r"; break;
+        default: break;
+        }
+        if (escape) {
+            *out++ = escape[0];
+            *out++ = escape[1];
+        } else if (c < 0x20) {
+            out = std::copy_n("\\u00", 4, out);
+            *out++ = kHex[c >> 4];
+            *out++ = kHex[c & 0xF];
+        } else if (c < 0x80) {
+            *out++ = static_cast<char>(c);
+        } else {
+            *out++ = static_cast<char>(0xC0 | (c >> 6));
+            *out++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    out += '"';
+    *out++ = '"';
+    return out;
 }
 
-void AppendInteger(std::string& out, std::int64_t value)
+void AppendString(std::string& out, std::string_view bytes)
 {
-    char buffer[24];
-    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    std::string text(2 + kLongestEscape * bytes.size(), '\0');
+    out.append(text.data(), PutString(text.data(), bytes));
 }
 
-// Whole values are written without a fraction ("3", not "3.0"); both read
-// back as the same double. Others are the shortest text that reads back.
-void AppendNumber(std::string& out, double v)
-{
-    if (std::fabs(v) < 9.0e15 && static_cast<double>(static_cast<std::int64_t>(v)) == v && !(v == 0 && std::signbit(v))) {
-        AppendInteger(out, static_cast<std::int64_t>(v));
-    } else if (!std::isfinite(v)) {
-        out += "null";
-    } else {
-        char buffer[64];
-        out.append(buffer, nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, v));
-    }
-}
+char* PutText(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
+
+char* PutInteger(char* out, std::int64_t value) { return std::to_chars(out, out + kLongestNumber, value).ptr; }
 
 }  // namespace
 
+// Whole values are written without a fraction ("3", not "3.0"); both read
+// back as the same double. Others are the shortest text that reads back.
+char* JsonLineWriter::putNumber(char* out, double v) const
+{
+    if (std::fabs(v) < 9.0e15 && static_cast<double>(static_cast<std::int64_t>(v)) == v && !(v == 0 && std::signbit(v)))
+        return PutInteger(out, static_cast<std::int64_t>(v));
+    if (!std::isfinite(v))
+        return PutText(out, "null");
+    return numbers_.write(out, v, [&](char* at) { return nlohmann::detail::to_chars(at, at + kLongestNumber, v); });
+}
+
 JsonLineWriter::JsonLineWriter(const TelemetryState& state)
 {
+    std::size_t longest = 64 + kLongestNumber + 4 + kLongestEscape * (kRxTimeLength + kLinkPathLength);
     for (int i = 0; i < kBeaconFields; ++i) {
         std::string& key = keys_[static_cast<std::size_t>(i)];
         key = i == 0 ? ",\"fields\":{" : ",";
         AppendString(key, state.FieldTable[static_cast<std::size_t>(i)].caption);
         key += ':';
+        longest += key.size() + kLongestNumber;
     }
+    scratch_.resize(longest);
 }
 
 void JsonLineWriter::append(std::string& out, const TelemetryRecord& record, std::int64_t recordNumber,
                             const std::vector<std::string>* heardBy) const
 {
-    out += "{\"record\":";
-    AppendInteger(out, recordNumber);
-    out += ",\"rx_time\":";
-    AppendString(out, record.RxTime);
-    out += ",\"link_path\":";
-    AppendString(out, record.LinkPath);
+    // Written into a buffer that fits the longest line and appended once: a
+    // string that grows piece by piece costs more than the numbers.
+    char* const line = scratch_.data();
+    char* end = PutText(line, "{\"record\":");
+    end = PutInteger(end, recordNumber);
+    end = PutText(end, ",\"rx_time\":");
+    end = PutString(end, record.RxTime);
+    end = PutText(end, ",\"link_path\":");
+    end = PutString(end, record.LinkPath);
     for (int i = 0; i < kBeaconFields; ++i) {
-        out += keys_[static_cast<std::size_t>(i)];
-        AppendNumber(out, record.Values[static_cast<std::size_t>(i)]);
+        end = PutText(end, keys_[static_cast<std::size_t>(i)]);
+        end = putNumber(end, record.Values[static_cast<std::size_t>(i)]);
     }
-    out += '}';
+    *end++ = '}';
+    out.append(line, end);
     if (heardBy) {
         out += ",\"heard_by\":[";
         for (std::size_t i = 0; i < heardBy->size(); ++i) {

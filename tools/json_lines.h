@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "decoder/telemetry_state.h"
+#include "decoder/text_memo.h"
 
 namespace norvane {
 
@@ -20,8 +21,14 @@ public:
                 const std::vector<std::string>* heardBy = nullptr) const;
 
 private:
+    char* putNumber(char* out, double value) const;
+
     // `,"caption":` (the first one opens the "fields" object instead).
     std::array<std::string, kBeaconFields> keys_;
+    // Room for the longest line before "heard_by", and the texts of recent
+    // values: working space that leaves what a line says unchanged.
+    mutable std::vector<char> scratch_;
+    mutable TextMemo numbers_;
 };
 
 // Record `recordNumber` of the store as one JSON line. A load that counted

@@ -5,9 +5,9 @@
 namespace norvane {
 
 RecordOutput::RecordOutput(std::FILE* out, Format format, char decimalSeparator, const TelemetryState& state)
-    : out_(out), format_(format), separator_(decimalSeparator), json_(state)
+    : out_(out), format_(format), numbers_(decimalSeparator), json_(state)
 {
-    line_.reserve(1024);
+    line_.reserve(40 * 1024);
 }
 
 bool RecordOutput::writeHeader(const TelemetryState& state)
@@ -20,15 +20,23 @@ bool RecordOutput::writeHeader(const TelemetryState& state)
 
 bool RecordOutput::drain(TelemetryState& state)
 {
+    // A file's lines go out in pieces of some kilobytes, live lines one by
+    // one as each is flushed.
+    constexpr std::size_t kPiece = 32 * 1024;
+    line_.clear();
     for (std::int32_t n = 1; n <= state.RecordCount && ok_; ++n) {
-        line_.clear();
         ++written_;
         if (format_ == Format::Csv)
-            AppendCsvRecordLine(line_, state.record(n), separator_);
+            AppendCsvRecordLine(line_, state.record(n), numbers_);
         else
             json_.append(line_, state.record(n), written_);
-        put();
+        if (flushEachLine_ || line_.size() >= kPiece) {
+            put();
+            line_.clear();
+        }
     }
+    if (!line_.empty())
+        put();
     state.RecordCount = 0;
     return ok_;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "decoder/number_text.h"
 #include "decoder/telemetry_state.h"
 #include "json_lines.h"
 
@@ -39,7 +40,7 @@ private:
 
     std::FILE* out_;
     Format format_;
-    char separator_;
+    NumberTextMemo numbers_;
     JsonLineWriter json_;
     bool flushEachLine_ = false;
     bool ok_ = true;

@@ -12,6 +12,7 @@
 #include "connection_settings.h"
 #include "decoder/kiss_recording.h"
 #include "decoder/live_feed.h"
+#include "decoder/log_file_reader.h"
 #include "output/native_path.h"
 
 namespace norvane {
@@ -105,6 +106,9 @@ bool LiveConnection::Start(const LiveTarget& target)
     beaconsCharted_ = 0;
     retryDelay_.reset();
     view_.StartLiveLoad(path);
+    // Counting each beacon once names who heard a copy: the recording, as
+    // when it is opened later, or the server when nothing is recorded.
+    store_.SourceName = path.empty() ? NativeBytes(target.address()) : FileNameOf(path);
     recording_ = std::move(recording);
     feed_ = std::make_unique<LiveFeed>(store_, window_, recording_.get());
     Dial();

@@ -614,7 +614,10 @@ void Form1::SetNormalPointer()
     busy_ = false;
 }
 
-void Form1::AddFrameLogLine(const std::string& line) { frameLog_->append(line); }
+void Form1::AddFrameLogLine(int frameLength, const std::string& frameHex)
+{
+    frameLog_->append(FrameLogLine(frameLength, frameHex));
+}
 
 void Form1::SetPacketTitle(const std::string& title)
 {

@@ -90,7 +90,7 @@ public:
     // What the decoding core asks of the window.
     void SetBusyPointer() override;
     void SetNormalPointer() override;
-    void AddFrameLogLine(const std::string& line) override;
+    void AddFrameLogLine(int frameLength, const std::string& frameHex) override;
     void SetPacketTitle(const std::string& title) override;
     void SelectField(int field) override;
     void RefreshNavigator() override;

@@ -180,6 +180,31 @@ TEST(ReadersTest, FixedWidthNumbersFromFrameBytes)
     EXPECT_EQ(GetInt8(state, 102), 0);
 }
 
+// The readers assemble their numbers on their own: they must give what
+// BytesToNumber gives for the same bytes, for every 16-bit pattern and a
+// spread of 32-bit ones.
+TEST(ReadersTest, AgreeWithBytesToNumber)
+{
+    TelemetryState state;
+    WindowOps window;
+    auto put = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            state.FrameBytes[static_cast<std::size_t>(10 + i)] = (v >> (8 * i)) & 0xFF;
+    };
+    for (std::uint32_t v = 0; v <= 0xFFFF; ++v) {
+        put(v);
+        const std::uint8_t two[] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+        ASSERT_EQ(GetUInt16LE(state, 10), BytesToNumber(two, 1, 2, true, window)) << v;
+        ASSERT_EQ(GetInt16LE(state, 10), BytesToNumber(two, 1, 2, false, window)) << v;
+    }
+    for (std::uint64_t v = 0; v <= 0xFFFFFFFFu; v += 0x10001 * 37) {
+        put(static_cast<std::uint32_t>(v));
+        const std::uint8_t four[] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                     static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+        ASSERT_EQ(GetUInt32LE(state, 10), BytesToNumber(four, 1, 4, true, window)) << v;
+    }
+}
+
 TEST(BytesToNumberTest, LittleEndianRangesAndRefusals)
 {
     const std::string message = "info Start record can not be greater then End record...!";

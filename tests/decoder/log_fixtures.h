@@ -101,7 +101,10 @@ class RecordingWindow : public WindowOps {
 public:
     void SetBusyPointer() override { calls.push_back("busy"); }
     void SetNormalPointer() override { calls.push_back("normal"); }
-    void AddFrameLogLine(const std::string& line) override { calls.push_back("log " + line); }
+    void AddFrameLogLine(int frameLength, const std::string& frameHex) override
+    {
+        calls.push_back("log " + FrameLogLine(frameLength, frameHex));
+    }
     void SetPacketTitle(const std::string& title) override { calls.push_back("title " + title); }
     void SelectField(int field) override { calls.push_back("select " + std::to_string(field)); }
     void RefreshNavigator() override { calls.push_back("refresh"); }

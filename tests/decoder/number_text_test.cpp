@@ -1,6 +1,7 @@
 // The one text form of a value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -109,6 +110,39 @@ TEST(NumberTextTest, AgreesWithPrintfRounding)
         EXPECT_LE(text.size(), kMaxNumberText);
         if (text != PrintfText(value) && ++failures <= 10)
             ADD_FAILURE() << std::hexfloat << value << ": " << text << " vs " << PrintfText(value);
+    }
+}
+
+// A memo hands back remembered texts: they must be the texts of the values
+// asked for now, through repeats, entries pushed out by other values and
+// values that share an entry.
+TEST(NumberTextMemoTest, GivesTheTextOfEveryValueAsWriteNumberTextDoes)
+{
+    std::vector<double> values;
+    for (int raw = 0; raw <= 65535; raw += 7)
+        values.push_back(raw * 0.025 - 68.5);  // more distinct values than the memo holds
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> wide(-1e6, 1e6);
+    for (int i = 0; i < 5000; ++i)
+        values.push_back(wide(random));
+    values.insert(values.end(), {0.0, -0.0, 3.0, -32768.0, 1e20, 1e-300, std::numeric_limits<double>::quiet_NaN(),
+                                 std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                 0.000123456789012345678});
+    std::vector<std::size_t> order;
+    for (int pass = 0; pass < 3; ++pass)
+        for (std::size_t i = 0; i < values.size(); ++i)
+            order.push_back(i);
+    std::shuffle(order.begin(), order.end(), random);
+
+    for (char separator : {'.', ','}) {
+        NumberTextMemo memo(separator);
+        int failures = 0;
+        for (std::size_t i : order) {
+            char buffer[kMaxNumberText];
+            const std::string text(buffer, memo.write(buffer, values[i]));
+            if (text != NumberText(values[i], separator) && ++failures <= 10)
+                ADD_FAILURE() << std::hexfloat << values[i] << ": " << text;
+        }
     }
 }
 

@@ -284,6 +284,47 @@ TEST_F(LiveWindow, AnExistingRecordingIsAppendedToAndReopensAsTheLiveRecords)
         EXPECT_TRUE(SameRecord(w.state.record(n + 2), shown.state.record(n))) << "record " << n;
 }
 
+// A modem decoding on two channels hands over each beacon twice. Counting
+// each beacon once, the live window keeps the first and names who heard both,
+// exactly as the recording opened afterwards does.
+TEST_F(LiveWindow, CountingEachBeaconOnceKeepsOneOfTheCopiesAsTheRecordingWill)
+{
+    QAction* countOnce = action("MenuFileCountOnce");
+    if (!countOnce->isChecked())
+        countOnce->trigger();
+    ConnectAndAccept(Recording());
+    std::vector<std::uint8_t> bytes = Beacons(1, 4);
+    std::vector<std::uint8_t> secondChannel = samples::BeaconFrame([] {
+        samples::BeaconContent b;
+        b.reboots = 4;
+        b.counters[1] = 1;
+        return b;
+    }());
+    secondChannel[0] = 0x10;
+    samples::AppendKiss(bytes, secondChannel);
+    const std::vector<std::uint8_t> other = Beacons(1, 5);
+    bytes.insert(bytes.end(), other.begin(), other.end());
+    server.Send(bytes);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return status()->text() == QStringLiteral("Connected to %1: 3 frames, 2 beacons").arg(Address()); },
+        5000))
+        << status()->text().toStdString();
+    ASSERT_TRUE(WaitForRecords(2));
+    EXPECT_EQ(StoreTags(w.state), std::vector<int>({4, 5}));
+    EXPECT_EQ(w.state.record(1).AuxText, "pass.kss, pass.kss");
+    WindowUnderTest shown;
+    shown.state.Records = w.state.Records;
+    shown.state.RecordCount = w.state.RecordCount;
+
+    action("MenuFileDisconnect")->trigger();
+    w.Open({Recording()});
+    ASSERT_EQ(w.state.RecordCount, 2);
+    for (int n = 1; n <= 2; ++n) {
+        EXPECT_TRUE(SameRecord(w.state.record(n), shown.state.record(n))) << "record " << n;
+        EXPECT_EQ(w.state.record(n).AuxText, shown.state.record(n).AuxText) << "record " << n;
+    }
+}
+
 TEST_F(LiveWindow, WithoutARecordingFileFramesAreDecodedAndTheStatusSaysNothingIsRecorded)
 {
     ConnectAndAccept(QString());
