@@ -92,6 +92,7 @@ int ReadOnce(const char* path, bool unique)
 {
     norvane::TelemetryState state;
     state.Records.setBlockHint(norvane::AdviseHugePages);  // as norvane-decode does
+    state.Copies.setTableHint(norvane::AdviseHugePages);
     state.CountEachBeaconOnce = unique;
     norvane::WindowOps window;
     norvane::InitFieldTable(state, window);
@@ -218,6 +219,7 @@ int main(int argc, char** argv)
         {
             norvane::TelemetryState unique;
             unique.Records.setBlockHint(norvane::AdviseHugePages);
+            unique.Copies.setTableHint(norvane::AdviseHugePages);  // as the program does
             unique.CountEachBeaconOnce = true;
             norvane::InitFieldTable(unique, window);
             const double cpuStart = CpuSeconds();

@@ -43,6 +43,27 @@ bool SameFields(const FieldValues& a, const FieldValues& b)
 
 }  // namespace
 
+template <typename T>
+T* BeaconCopies::TableAllocator<T>::allocate(std::size_t n)
+{
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    const std::size_t bytes = n * sizeof(T);
+    const std::size_t alignment = bytes >= kHugePage ? kHugePage : alignof(T);
+    void* memory = std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
+    if (!memory)
+        throw std::bad_alloc();
+    if (hint && bytes >= kHugePage)
+        hint(memory, bytes);
+    return static_cast<T*>(memory);
+}
+
+void BeaconCopies::setTableHint(TableHint hint)
+{
+    SlotTable table{TableAllocator<Slot>(hint)};
+    table.assign(slots_.begin(), slots_.end());
+    slots_ = std::move(table);
+}
+
 void BeaconCopies::Clear()
 {
     slots_.clear();
@@ -79,9 +100,8 @@ std::uint32_t BeaconCopies::StationId(std::string_view name)
 
 void BeaconCopies::Grow()
 {
-    std::vector<Slot> old;
-    old.swap(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    SlotTable old = std::move(slots_);
+    slots_ = SlotTable(old.empty() ? 1024 : old.size() * 2, Slot{}, old.get_allocator());
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
         if (slot.number == 0)

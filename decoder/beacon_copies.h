@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -44,6 +47,13 @@ public:
     std::size_t FurtherCopies(std::int32_t number) const;
 
     void Clear();
+
+    // Called with the memory of each hash table before anything is written
+    // to it, as a RecordStore's block hint is. The table is reached at
+    // random, so a large one is worth huge pages: they spare most of the
+    // address translations that a load of millions of beacons would wait for.
+    using TableHint = void (*)(void* memory, std::size_t bytes);
+    void setTableHint(TableHint hint);
     // Memory that the index holds, in bytes.
     std::size_t BytesInUse() const;
 
@@ -69,7 +79,28 @@ private:
     void Grow();
     std::uint32_t StationId(std::string_view name);
 
-    std::vector<Slot> slots_;
+    // Tables of 2 MiB or more are aligned to 2 MiB, so that the hint can
+    // give them huge pages whole.
+    template <typename T>
+    struct TableAllocator {
+        using value_type = T;
+        using propagate_on_container_move_assignment = std::true_type;
+
+        TableHint hint = nullptr;
+
+        TableAllocator() = default;
+        explicit TableAllocator(TableHint h) : hint(h) {}
+        template <typename U>
+        TableAllocator(const TableAllocator<U>& other) : hint(other.hint)
+        {
+        }
+        T* allocate(std::size_t n);
+        void deallocate(T* p, std::size_t) { std::free(p); }
+        friend bool operator==(const TableAllocator& a, const TableAllocator& b) { return a.hint == b.hint; }
+    };
+    using SlotTable = std::vector<Slot, TableAllocator<Slot>>;
+
+    SlotTable slots_;
     std::size_t used_ = 0;
     RecordStore<Kept> kept_;   // entry n - 1 for record n
     RecordStore<Copy> copies_;

@@ -275,8 +275,10 @@ int main(int argc, char** argv)
 
     norvane::TelemetryState state;
     state.CountEachBeaconOnce = options.unique;
-    if (options.unique)
+    if (options.unique) {
         state.Records.setBlockHint(norvane::AdviseHugePages);
+        state.Copies.setTableHint(norvane::AdviseHugePages);
+    }
     norvane::WindowOps noWindow;
     norvane::InitFieldTable(state, noWindow);
     static char outBuffer[1 << 16];

@@ -24,6 +24,7 @@ int main(int argc, char** argv)
 
     norvane::TelemetryState state;
     state.Records.setBlockHint(norvane::AdviseHugePages);
+    state.Copies.setTableHint(norvane::AdviseHugePages);
     norvane::Form1 window(state);
     window.adjustSize();
     if (const QScreen* screen = QApplication::primaryScreen())

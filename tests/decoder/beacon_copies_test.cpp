@@ -115,8 +115,12 @@ TEST_F(CountOnce, TurnedOnWithinALoadLooksOnlyAtWhatFollows)
     EXPECT_EQ(state.Copies.HeardBy(3), Names({"b.kss", "b.kss"}));
 }
 
-TEST_F(CountOnce, TheIndexStaysSmallAtScale)
+TEST_F(CountOnce, TheIndexStaysSmallAtScaleAndOffersLargeTablesForHugePages)
 {
+    static std::vector<std::pair<std::uintptr_t, std::size_t>> hinted;
+    hinted.clear();
+    state.Copies.setTableHint(
+        [](void* memory, std::size_t bytes) { hinted.emplace_back(reinterpret_cast<std::uintptr_t>(memory), bytes); });
     constexpr int kBeacons = 200000;
     Bytes log;
     for (int i = 0; i < kBeacons; ++i)
@@ -127,6 +131,13 @@ TEST_F(CountOnce, TheIndexStaysSmallAtScale)
     ASSERT_EQ(state.RecordCount, kBeacons);
     EXPECT_LT(state.Copies.BytesInUse(), std::size_t{64} * kBeacons);
     EXPECT_EQ(state.Copies.HeardBy(kBeacons - 1), Names({"pass.kss", "pass.kss"}));
+
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    ASSERT_FALSE(hinted.empty()) << "the table outgrew 2 MiB";
+    for (const auto& [address, bytes] : hinted) {
+        EXPECT_GE(bytes, kHugePage) << "smaller tables are left alone";
+        EXPECT_EQ(address % kHugePage, 0u) << "so that huge pages can hold the table whole";
+    }
 }
 
 }  // namespace
