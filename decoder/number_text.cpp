@@ -31,21 +31,20 @@ int DecimalExponent(double a)
     return guess;
 }
 
-// Writes n (> 0) without its trailing zeros; returns how many digits that is
-// and adds the number of zeros dropped to `dropped`.
-std::size_t DigitsWithoutTrailingZeros(std::uint64_t n, char (&digits)[15], int& dropped)
+// Writes the digits of n (> 0) without its trailing zeros; returns how many
+// that is.
+std::size_t DigitsWithoutTrailingZeros(std::uint64_t n, char (&digits)[15])
 {
-    // Constant divisors, so that each test is a multiplication.
-    auto drop = [&]<std::uint64_t Power, int Zeros>() {
-        if (n % Power == 0) {
+    // Constant divisors, so that each test is a multiplication. Halving
+    // steps drop up to 15 zeros.
+    auto drop = [&]<std::uint64_t Power>() {
+        if (n % Power == 0)
             n /= Power;
-            dropped += Zeros;
-        }
     };
-    drop.template operator()<100000000, 8>();
-    drop.template operator()<10000, 4>();
-    drop.template operator()<100, 2>();
-    drop.template operator()<10, 1>();
+    drop.template operator()<100000000>();
+    drop.template operator()<10000>();
+    drop.template operator()<100>();
+    drop.template operator()<10>();
     return static_cast<std::size_t>(std::to_chars(digits, digits + 15, n).ptr - digits);
 }
 
@@ -70,8 +69,7 @@ std::size_t RoundedDigits(double a, char (&digits)[15], int& exponent)
                     n /= 10;
                     ++exponent;
                 }
-                int dropped = 0;
-                return DigitsWithoutTrailingZeros(n, digits, dropped);
+                return DigitsWithoutTrailingZeros(n, digits);
             }
         }
     }

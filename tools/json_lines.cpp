@@ -24,7 +24,8 @@ char* PutString(char* out, std::string_view bytes)
     static constexpr char kHex[] = "0123456789abcdef";
     *out++ = '"';
     // Receive times and callsigns are plain ASCII: copied as they stand.
-    if (std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; })) {
+    const auto plain = [](unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; };
+    if (std::all_of(bytes.begin(), bytes.end(), plain)) {
         out = std::copy(bytes.begin(), bytes.end(), out);
         *out++ = '"';
         return out;
