@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "child_output.h"
 #include "tools/beacon_log.h"
 #include "tools/huge_pages.h"
 #include "ui/live_connection.h"
@@ -260,35 +261,11 @@ struct Result {
 
 bool RunChild(const std::vector<std::string>& args, Result& result)
 {
-    int out[2];
-    if (pipe(out) != 0)
+    norvane::bench::ChildOutput output;
+    if (!norvane::bench::RunForOutput(args, output))
         return false;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buf[256];
-    ssize_t got;
-    while ((got = read(out[0], buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<std::size_t>(got));
-    close(out[0]);
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s: status %d, output \"%s\"\n", args[1].c_str(), status, text.c_str());
-        return false;
-    }
-    result.peakKiB = usage.ru_maxrss;
+    const std::string& text = output.text;
+    result.peakKiB = output.peakKiB;
     return std::sscanf(text.c_str(), "%d %lf %lf %lf %lf %lf %lf %lf %lf %d", &result.records, &result.latency,
                        &result.latency90, &result.gap, &result.gap99, &result.gapMax, &result.gapMaxCpu,
                        &result.cpuInGapMax, &result.chart, &result.longGaps) == 10;

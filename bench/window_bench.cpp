@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include "child_output.h"
 #include "decoder/kiss_reader.h"
 #include "tools/beacon_log.h"
 #include "tools/huge_pages.h"
@@ -142,31 +143,11 @@ struct Run {
 
 bool RunChild(const char* self, const char* mode, const std::string& log, Run& run)
 {
-    int out[2];
-    if (pipe(out) != 0)
+    norvane::bench::ChildOutput output;
+    if (!norvane::bench::RunForOutput({self, mode, log}, output))
         return false;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl(self, self, mode, log.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buf[256];
-    ssize_t got;
-    while ((got = read(out[0], buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<std::size_t>(got));
-    close(out[0]);
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s %s: status %d, output \"%s\"\n", mode, log.c_str(), status, text.c_str());
-        return false;
-    }
-    run.peakKiB = usage.ru_maxrss;
+    const std::string& text = output.text;
+    run.peakKiB = output.peakKiB;
     return std::sscanf(text.c_str(), "%lf %lf %lf %lf %lf %lf %d", &run.open, &run.openCpu, &run.step, &run.stepCpu,
                        &run.select, &run.selectCpu, &run.records) == 7;
 }

@@ -31,7 +31,6 @@ public:
 
     // As WriteNumberText: `out` has room for kMaxNumberText characters.
     char* write(char* out, double value);
-    char decimalSeparator() const { return separator_; }
 
 private:
     TextMemo memo_;

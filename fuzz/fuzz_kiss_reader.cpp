@@ -29,18 +29,11 @@
 #include "decoder/log_file_reader.h"
 #include "decoder/network_answer_reader.h"
 #include "decoder/number_text.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
 using namespace norvane;
-
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 bool IsUpperHex(const std::string& text)
 {

@@ -16,18 +16,11 @@
 #include "output/output_paths.h"
 #include "output/same_file.h"
 #include "ui/settings_file.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
 using namespace norvane;
-
-void Check(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 bool Same(const StartupSettings& a, const StartupSettings& b)
 {

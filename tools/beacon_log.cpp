@@ -5,7 +5,7 @@
 #include <ctime>
 #include <random>
 
-#include "decoder/kiss_reader.h"
+#include "decoder/kiss_recording.h"
 
 namespace norvane::samples {
 namespace {
@@ -94,19 +94,7 @@ std::vector<std::uint8_t> OtherStationFrame(const std::string& source, const std
 
 void AppendKiss(std::vector<std::uint8_t>& log, const std::vector<std::uint8_t>& frame)
 {
-    log.push_back(kFend);
-    for (std::uint8_t b : frame) {
-        if (b == kFend) {
-            log.push_back(kFesc);
-            log.push_back(kTfend);
-        } else if (b == kFesc) {
-            log.push_back(kFesc);
-            log.push_back(kTfesc);
-        } else {
-            log.push_back(b);
-        }
-    }
-    log.push_back(kFend);
+    AppendKissFrame(log, frame.data(), frame.size());
 }
 
 std::vector<std::uint8_t> SamplePass(int beacons, int stampEvery, unsigned seed)

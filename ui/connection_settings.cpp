@@ -11,14 +11,11 @@ const QString kPortKey = QStringLiteral("KissServer/port");
 
 }  // namespace
 
-QString ConnectionSettingsPath(const QString& configDir)
-{
-    return QDir(configDir).filePath(QStringLiteral("norvane-decoder.conf"));
-}
-
 RememberedConnection LoadRememberedConnection(const QString& settingsPath)
 {
     RememberedConnection remembered;
+    if (settingsPath.isEmpty())
+        return remembered;
     const QSettings settings(settingsPath, QSettings::IniFormat);
     remembered.host = settings.value(kHostKey, remembered.host).toString();
     bool isNumber = false;
@@ -30,6 +27,8 @@ RememberedConnection LoadRememberedConnection(const QString& settingsPath)
 
 void SaveRememberedConnection(const QString& settingsPath, const RememberedConnection& remembered)
 {
+    if (settingsPath.isEmpty())
+        return;
     QSettings settings(settingsPath, QSettings::IniFormat);
     settings.setValue(kHostKey, remembered.host);
     settings.setValue(kPortKey, remembered.port);

@@ -16,7 +16,7 @@ struct RememberedConnection {
     quint16 port = 8001;
 };
 
-QString ConnectionSettingsPath(const QString& configDir);
+// An empty path remembers nothing: the defaults are loaded, nothing is saved.
 RememberedConnection LoadRememberedConnection(const QString& settingsPath);
 void SaveRememberedConnection(const QString& settingsPath, const RememberedConnection& remembered);
 

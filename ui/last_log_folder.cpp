@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "remembered_options.h"
+
 namespace norvane {
 namespace {
 
@@ -12,7 +14,7 @@ const QString kKey = QStringLiteral("OpenKissfile/lastFolder");
 }  // namespace
 
 LastLogFolder::LastLogFolder(const QString& settingsDir)
-    : settingsFile_(settingsDir.isEmpty() ? QString() : QDir(settingsDir).filePath(QStringLiteral("norvane-decoder.conf")))
+    : settingsFile_(RememberedSettingsFile(settingsDir))
 {
 }
 

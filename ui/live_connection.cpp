@@ -14,6 +14,7 @@
 #include "decoder/live_feed.h"
 #include "decoder/log_file_reader.h"
 #include "output/native_path.h"
+#include "remembered_options.h"
 
 namespace norvane {
 namespace {
@@ -30,7 +31,7 @@ LiveConnection::LiveConnection(TelemetryState& state, WindowOps& window, LiveVie
       store_(state),
       window_(window),
       view_(view),
-      settingsPath_(ConnectionSettingsPath(configDir)),
+      settingsPath_(RememberedSettingsFile(configDir)),
       lastLogFolder_(configDir)
 {
     setObjectName(QStringLiteral("liveConnection"));

@@ -11,10 +11,12 @@ const QString kCountOnceKey = QStringLiteral("CountEachBeaconOnce");
 
 }  // namespace
 
-RememberedOptions::RememberedOptions(const QString& folder)
-    : path_(folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("norvane-decoder.conf")))
+QString RememberedSettingsFile(const QString& folder)
 {
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("norvane-decoder.conf"));
 }
+
+RememberedOptions::RememberedOptions(const QString& folder) : path_(RememberedSettingsFile(folder)) {}
 
 bool RememberedOptions::countEachBeaconOnce() const
 {

@@ -24,13 +24,6 @@ protected:
     {
         ASSERT_TRUE(ReadLogFile(state, dir.write(name, log), window)) << name;
     }
-    std::vector<int> Beacons() const
-    {
-        std::vector<int> ids;
-        for (int n = 1; n <= state.RecordCount; ++n)
-            ids.push_back(static_cast<int>(state.record(n).Values[1]));
-        return ids;
-    }
 
     ScratchDir dir;
     TelemetryState state;
@@ -44,7 +37,7 @@ TEST_F(CountOnce, ThreeStationsOfOnePassGiveEachBeaconOnce)
     Load("b-station.kss", Kiss({StampText(1), Beacon(1), StampText(3), Beacon(3), StampText(5), Beacon(4)}));
     Load("c-station.kss", Kiss({StampText(2), Beacon(2), StampText(3), Beacon(3), StampText(6), Beacon(5)}));
 
-    EXPECT_EQ(Beacons(), std::vector<int>({1, 2, 4, 3, 5})) << "first copies, in load order";
+    EXPECT_EQ(BeaconIds(state), std::vector<int>({1, 2, 4, 3, 5})) << "first copies, in load order";
     EXPECT_EQ(state.record(1).RxTime, "2021-01-05 22:28:10") << "the first copy's own receive time";
     EXPECT_EQ(state.Copies.HeardBy(1), Names({"a-station.kss", "b-station.kss"}));
     EXPECT_EQ(state.Copies.HeardBy(2), Names({"a-station.kss", "c-station.kss"}));
@@ -89,17 +82,17 @@ TEST_F(CountOnce, CopiesDifferOnlyOutsideTheInformationField)
 TEST_F(CountOnce, ANewLoadStartsAfreshAndAPlainLoadKeepsEveryCopy)
 {
     Load("a.kss", Kiss({Beacon(1), Beacon(2), Beacon(1)}));
-    ASSERT_EQ(Beacons(), std::vector<int>({1, 2}));
+    ASSERT_EQ(BeaconIds(state), std::vector<int>({1, 2}));
 
     InitFieldTable(state, window);
     Load("b.kss", Kiss({Beacon(2), Beacon(3)}));
-    EXPECT_EQ(Beacons(), std::vector<int>({2, 3})) << "beacons of the earlier load are no copies";
+    EXPECT_EQ(BeaconIds(state), std::vector<int>({2, 3})) << "beacons of the earlier load are no copies";
     EXPECT_EQ(state.Copies.HeardBy(1), Names({"b.kss"}));
 
     state.CountEachBeaconOnce = false;
     InitFieldTable(state, window);
     Load("a.kss", Kiss({Beacon(1), Beacon(2), Beacon(1)}));
-    EXPECT_EQ(Beacons(), std::vector<int>({1, 2, 1}));
+    EXPECT_EQ(BeaconIds(state), std::vector<int>({1, 2, 1}));
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(state.record(n).AuxText, "") << "no text left over from the earlier load, record " << n;
 }
@@ -110,7 +103,7 @@ TEST_F(CountOnce, TurnedOnWithinALoadLooksOnlyAtWhatFollows)
     Load("a.kss", Kiss({Beacon(1), Beacon(1)}));
     state.CountEachBeaconOnce = true;
     Load("b.kss", Kiss({Beacon(1), Beacon(2), Beacon(1)}));
-    EXPECT_EQ(Beacons(), std::vector<int>({1, 1, 1, 2}));
+    EXPECT_EQ(BeaconIds(state), std::vector<int>({1, 1, 1, 2}));
     EXPECT_EQ(state.Copies.HeardBy(1), Names{});
     EXPECT_EQ(state.Copies.HeardBy(3), Names({"b.kss", "b.kss"}));
 }

@@ -12,26 +12,9 @@ namespace {
 // The export leaves out the KISS command byte.
 std::string Line(const std::string& time, std::uint32_t beacon) { return time + "|" + Hex(Beacon(beacon), 1); }
 
-class FrameExport : public ::testing::Test {
+class FrameExport : public LogFileTest<RecordingWindow> {
 protected:
-    void SetUp() override { InitFieldTable(state, window); }
-    std::string Read(const std::string& text, const std::string& name = "pass.csv")
-    {
-        std::string note;
-        EXPECT_TRUE(ReadLogFile(state, dir.write(name, Text(text)), window, FileKinds::Any, nullptr, &note)) << name;
-        return note;
-    }
-    std::vector<int> Beacons() const
-    {
-        std::vector<int> ids;
-        for (int n = 1; n <= state.RecordCount; ++n)
-            ids.push_back(static_cast<int>(state.record(n).Values[1]));
-        return ids;
-    }
-
-    ScratchDir dir;
-    TelemetryState state;
-    RecordingWindow window;
+    std::string Read(const std::string& text, const std::string& name = "pass.csv") { return ReadNote(name, text); }
 };
 
 TEST_F(FrameExport, LinesAreReadOldestFirstKeepingFileOrderAmongEqualTimes)
@@ -43,7 +26,7 @@ TEST_F(FrameExport, LinesAreReadOldestFirstKeepingFileOrderAmongEqualTimes)
                              Line("2017-04-01 04:17:58", 2);            // no line end at the end
     EXPECT_EQ(Read(text), "");
 
-    EXPECT_EQ(Beacons(), std::vector<int>({1, 2, 3, 4}));
+    EXPECT_EQ(BeaconIds(state), std::vector<int>({1, 2, 3, 4}));
     EXPECT_EQ(state.record(1).RxTime, "2017-04-01 04:17:58");
     EXPECT_EQ(state.record(3).RxTime, "2017-04-01 04:18:30");
     EXPECT_EQ(state.record(1).LinkPath, "NV0SAT -> CQ    ");
@@ -58,7 +41,7 @@ TEST_F(FrameExport, LowerCaseHexAndAnExtensionOfAnotherFormAreRead)
     for (char& c : line)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     Read(line + "\n", "looks-like-kiss.kss");
-    EXPECT_EQ(Beacons(), std::vector<int>({7}));
+    EXPECT_EQ(BeaconIds(state), std::vector<int>({7}));
 }
 
 TEST_F(FrameExport, MalformedLinesAreSkippedWholeAndCounted)
@@ -89,7 +72,7 @@ TEST_F(FrameExport, MalformedLinesAreSkippedWholeAndCounted)
         const std::string text = Line("2021-01-05 09:00:00", 1) + "\n\n" + b.line + "\r\n" +
                                  Line("2021-01-05 11:00:00", 2) + "\n" + b.line + "\n";
         EXPECT_EQ(Read(text), "pass.csv: 2 lines skipped, first at line 3") << b.name;
-        EXPECT_EQ(Beacons(), std::vector<int>({1, 2})) << b.name << ": the good lines are read";
+        EXPECT_EQ(BeaconIds(state), std::vector<int>({1, 2})) << b.name << ": the good lines are read";
     }
 }
 

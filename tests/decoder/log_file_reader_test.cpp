@@ -138,13 +138,6 @@ std::string ExportLines(int first, int count)
 class LogReadEnds : public ::testing::Test {
 protected:
     void SetUp() override { InitFieldTable(state, window); }
-    std::vector<int> Beacons() const
-    {
-        std::vector<int> ids;
-        for (int n = 1; n <= state.RecordCount; ++n)
-            ids.push_back(static_cast<int>(state.record(n).Values[1]));
-        return ids;
-    }
     static std::vector<int> Range(int first, int count)
     {
         std::vector<int> ids(static_cast<std::size_t>(count));
@@ -187,7 +180,7 @@ TEST_F(LogReadEnds, ExportsAndAnswersEndAsKissReadsDo)
         const ReadResult result = ReadLog(state, source, window, &monitor);
         EXPECT_EQ(result.end, c.end) << c.name;
         EXPECT_EQ(result.error, c.end == ReadEnd::ReadFailed ? io : std::error_code()) << c.name;
-        EXPECT_EQ(Beacons(), c.beacons) << c.name;
+        EXPECT_EQ(BeaconIds(state), c.beacons) << c.name;
     }
 }
 
@@ -213,7 +206,7 @@ TEST_F(LogReadEnds, AnExportShowsSteadyProgressAndStopsWhileItIsDecoded)
     EXPECT_EQ(ReadLog(state, source, window, &monitor).end, ReadEnd::Stopped);
     ASSERT_GT(state.RecordCount, 0);
     ASSERT_LT(state.RecordCount, 1200);
-    EXPECT_EQ(Beacons(), Range(0, state.RecordCount));
+    EXPECT_EQ(BeaconIds(state), Range(0, state.RecordCount));
 }
 
 }  // namespace

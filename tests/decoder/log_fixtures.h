@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "decoder/field_table.h"
 #include "decoder/kiss_reader.h"
+#include "decoder/log_file_reader.h"
 #include "decoder/window_ops.h"
 #include "tools/beacon_log.h"
 
@@ -96,6 +100,16 @@ private:
     std::filesystem::path path_;
 };
 
+// The Timestamp field of every record in the store: the number by which
+// Beacon(timestamp) tells the test's beacons apart.
+inline std::vector<int> BeaconIds(const TelemetryState& state)
+{
+    std::vector<int> ids;
+    for (int n = 1; n <= state.RecordCount; ++n)
+        ids.push_back(static_cast<int>(state.record(n).Values[1]));
+    return ids;
+}
+
 // Records every call as a short line, in order.
 class RecordingWindow : public WindowOps {
 public:
@@ -119,6 +133,24 @@ public:
     }
 
     std::vector<std::string> calls;
+};
+
+// A store filled from log files of any form written to a scratch folder.
+template <typename Window>
+class LogFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { InitFieldTable(state, window); }
+    // Reads `text` as the file `name`; returns the note on what was skipped.
+    std::string ReadNote(const std::string& name, const std::string& text)
+    {
+        std::string note;
+        EXPECT_TRUE(ReadLogFile(state, dir.write(name, Text(text)), window, FileKinds::Any, nullptr, &note)) << name;
+        return note;
+    }
+
+    ScratchDir dir;
+    TelemetryState state;
+    Window window;
 };
 
 }  // namespace norvane::testing

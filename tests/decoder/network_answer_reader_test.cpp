@@ -19,26 +19,9 @@ nlohmann::json Item(const std::string& timestamp, std::uint32_t beacon, const st
             {"observer", observer},  {"timestamp", timestamp},     {"version", "1.0"}};
 }
 
-class NetworkAnswer : public ::testing::Test {
+class NetworkAnswer : public LogFileTest<WindowOps> {
 protected:
-    void SetUp() override { InitFieldTable(state, window); }
-    std::string Read(const std::string& text, const std::string& name = "answer.json")
-    {
-        std::string note;
-        EXPECT_TRUE(ReadLogFile(state, dir.write(name, Text(text)), window, FileKinds::Any, nullptr, &note)) << name;
-        return note;
-    }
-    std::vector<int> Beacons() const
-    {
-        std::vector<int> ids;
-        for (int n = 1; n <= state.RecordCount; ++n)
-            ids.push_back(static_cast<int>(state.record(n).Values[1]));
-        return ids;
-    }
-
-    ScratchDir dir;
-    TelemetryState state;
-    WindowOps window;
+    std::string Read(const std::string& text, const std::string& name = "answer.json") { return ReadNote(name, text); }
 };
 
 TEST_F(NetworkAnswer, ItemsAreReadOldestFirstWithTheirObservers)
@@ -51,7 +34,7 @@ TEST_F(NetworkAnswer, ItemsAreReadOldestFirstWithTheirObservers)
     };
     EXPECT_EQ(Read(answer.dump(2)), "");
 
-    EXPECT_EQ(Beacons(), std::vector<int>({2, 1, 3})) << "the answer's order among equal times is kept";
+    EXPECT_EQ(BeaconIds(state), std::vector<int>({2, 1, 3})) << "the answer's order among equal times is kept";
     EXPECT_EQ(state.record(1).RxTime, "2021-01-05 22:28:09");
     EXPECT_EQ(state.record(3).RxTime, "2021-01-05 22:30:00");
     EXPECT_EQ(state.record(1).AuxText, "DL1ABC-JN58td");
@@ -72,7 +55,7 @@ TEST_F(NetworkAnswer, TimestampsInOtherZonesAndWithFractionsAreTakenInUtc)
         Item("2021-01-05T22:28:12", 4, "D"),
     };
     Read(answer.dump());
-    ASSERT_EQ(Beacons(), std::vector<int>({1, 2, 3, 4}));
+    ASSERT_EQ(BeaconIds(state), std::vector<int>({1, 2, 3, 4}));
     for (int n = 1; n <= 4; ++n)
         EXPECT_EQ(state.record(n).RxTime, "2021-01-05 22:28:" + std::to_string(8 + n + 100).substr(1)) << "item " << n;
 }
@@ -111,7 +94,7 @@ TEST_F(NetworkAnswer, MalformedItemsAreSkippedWholeAndCounted)
         const nlohmann::json answer = {Item("2021-01-05T22:28:01Z", 1, "A"), item, item,
                                        Item("2021-01-05T22:28:02Z", 2, "B")};
         EXPECT_EQ(Read(answer.dump()), "answer.json: 2 items skipped") << name;
-        EXPECT_EQ(Beacons(), std::vector<int>({1, 2})) << name << ": the good items are read";
+        EXPECT_EQ(BeaconIds(state), std::vector<int>({1, 2})) << name << ": the good items are read";
     }
 }
 
@@ -130,7 +113,7 @@ TEST_F(NetworkAnswer, AFileThatOnlyStartsLikeJsonIsReadAsKiss)
     std::string note;
     ASSERT_TRUE(ReadLogFile(state, dir.write("odd.kss", log), window, FileKinds::Any, nullptr, &note));
     EXPECT_EQ(note, "");
-    EXPECT_EQ(Beacons(), std::vector<int>({5}));
+    EXPECT_EQ(BeaconIds(state), std::vector<int>({5}));
     EXPECT_EQ(state.record(1).RxTime, "2017-07-11 12:34:56");
 }
 
