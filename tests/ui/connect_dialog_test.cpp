@@ -11,6 +11,7 @@
 #include "ui/connect_dialog.h"
 #include "ui/connection_settings.h"
 #include "ui/live_connection.h"
+#include "ui/remembered_options.h"
 #include "window_fixture.h"
 
 namespace norvane {
@@ -140,6 +141,23 @@ TEST(RememberedConnection, AWindowNeverConnectedWritesNoSettings)
     w.window->findChild<QAction*>("MenuFileConnect")->trigger();
     EXPECT_TRUE(QDir(w.configDir.path()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(QDir(w.programDir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// Without a configuration folder nothing is remembered, and nothing lands in
+// the working directory either.
+TEST(RememberedConnection, WithoutAConfigurationFolderNothingIsWrittenAnywhere)
+{
+    QTemporaryDir workDir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workDir.path()));
+    const QString path = RememberedSettingsFile(QString());
+    SaveRememberedConnection(path, {QStringLiteral("192.0.2.7"), 8100});
+    const RememberedConnection loaded = LoadRememberedConnection(path);
+    QDir::setCurrent(before);
+    EXPECT_TRUE(path.isEmpty());
+    EXPECT_EQ(loaded.host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(loaded.port, 8001);
+    EXPECT_TRUE(QDir(workDir.path()).entryList(QDir::Files).isEmpty());
 }
 
 }  // namespace
