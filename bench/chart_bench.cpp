@@ -14,8 +14,8 @@
 #include <QWheelEvent>
 
 #include "decoder/telemetry_state.h"
-#include "ui/chart_explorer.h"
-#include "ui/history_chart.h"
+#include "ui/chart/chart_explorer.h"
+#include "ui/chart/history_chart.h"
 #include "ui/main_window.h"
 
 namespace {

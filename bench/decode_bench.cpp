@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "decoder/field_table.h"
-#include "decoder/kiss_reader.h"
-#include "tools/beacon_log.h"
-#include "tools/huge_pages.h"
+#include "decoder/huge_pages.h"
+#include "decoder/log_file_reader.h"
+#include "samples/beacon_log.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ int ReadOnce(const char* path, bool unique)
     state.CountEachBeaconOnce = unique;
     norvane::WindowOps window;
     norvane::InitFieldTable(state, window);
-    if (!norvane::ReadKissFile(state, path, window))
+    if (!norvane::ReadLogFile(state, path, window))
         return 1;
     std::printf("%d\n", state.RecordCount);
     return 0;
@@ -224,7 +224,7 @@ int main(int argc, char** argv)
             norvane::InitFieldTable(unique, window);
             const double cpuStart = CpuSeconds();
             const auto start = Clock::now();
-            norvane::ReadKissFile(unique, path, window);
+            norvane::ReadLogFile(unique, path, window);
             uniqueWall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
             uniqueCpu.push_back(CpuSeconds() - cpuStart);
             indexBytes.push_back(static_cast<double>(unique.Copies.BytesInUse()));
@@ -238,7 +238,7 @@ int main(int argc, char** argv)
             norvane::InitFieldTable(plain, window);
             const double cpuStart = CpuSeconds();
             const auto start = Clock::now();
-            norvane::ReadKissFile(plain, path, window);
+            norvane::ReadLogFile(plain, path, window);
             plainWall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
             plainCpu.push_back(CpuSeconds() - cpuStart);
         }
@@ -248,7 +248,7 @@ int main(int argc, char** argv)
             norvane::InitFieldTable(state, window);
             const double cpuStart = CpuSeconds();
             const auto start = Clock::now();
-            norvane::ReadKissFile(state, path, window);
+            norvane::ReadLogFile(state, path, window);
             const double wall = std::chrono::duration<double>(Clock::now() - start).count();
             const double cpu = CpuSeconds() - cpuStart;
             (load == 0 ? freshWall : refillWall).push_back(wall);
@@ -262,7 +262,7 @@ int main(int argc, char** argv)
 
     const double perBeacon = 1.0 / beacons;
     auto reader = [&](const char* what, double wall, double cpu) {
-        std::printf("ReadKissFile, %s: %.3f s  %.1f MB/s  %.0f beacons/s  (CPU %.3f s: %.0f beacons/s)\n", what, wall,
+        std::printf("ReadLogFile, %s: %.3f s  %.1f MB/s  %.0f beacons/s  (CPU %.3f s: %.0f beacons/s)\n", what, wall,
                     megabytes / wall, beacons / wall, cpu, beacons / cpu);
     };
     std::printf("medians of %d runs; goals: reader >= 2000000 beacons/s; norvane-decode: CSV < 0.5 s, JSON Lines <= 2x "

@@ -31,9 +31,9 @@
 #include <QTimer>
 
 #include "child_output.h"
-#include "tools/beacon_log.h"
-#include "tools/huge_pages.h"
-#include "ui/live_connection.h"
+#include "decoder/huge_pages.h"
+#include "samples/beacon_log.h"
+#include "ui/live/live_connection.h"
 #include "ui/main_window.h"
 #include "ui/user_prompts.h"
 
@@ -212,7 +212,7 @@ int LiveChild(int argc, char** argv, int seconds, int rate, const char* recordin
     // One chart redraw of every record, as the last ones of the flood were drawn.
     const auto chartStart = Clock::now();
     window.RedrawChart();
-    window.clientArea()->repaint();
+    window.findChild<QWidget*>("clientArea")->repaint();
     const double chart = std::chrono::duration<double, std::milli>(Clock::now() - chartStart).count();
 
     const auto longest = std::max_element(gaps.begin(), gaps.end());
@@ -247,7 +247,7 @@ int FileChild(int argc, char** argv, const char* recording)
     window.show();
     QApplication::processEvents();
     window.MenuFileOpen_Click();
-    window.clientArea()->repaint();
+    window.findChild<QWidget*>("clientArea")->repaint();
     std::printf("%d 0 0 0 0 0 0 0 0 0\n", state.RecordCount);
     return 0;
 }

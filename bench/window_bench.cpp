@@ -28,9 +28,9 @@
 #include <QScrollBar>
 
 #include "child_output.h"
-#include "decoder/kiss_reader.h"
-#include "tools/beacon_log.h"
-#include "tools/huge_pages.h"
+#include "decoder/huge_pages.h"
+#include "decoder/log_file_reader.h"
+#include "samples/beacon_log.h"
 #include "ui/main_window.h"
 #include "ui/user_prompts.h"
 
@@ -85,7 +85,7 @@ int CoreChild(const char* log)
     norvane::WindowOps none;
     const double cpu = CpuMillis();
     const auto start = Clock::now();
-    norvane::ReadKissFile(state, log, none);
+    norvane::ReadLogFile(state, log, none);
     std::printf("%.3f %.3f 0 0 0 0 %d\n", MillisSince(start), CpuMillis() - cpu, state.RecordCount);
     return 0;
 }
@@ -102,7 +102,7 @@ int Child(int argc, char** argv, const char* log)
     window.setPrompts(std::make_unique<OneChoice>(QString::fromLocal8Bit(log)));
     window.show();
     QApplication::processEvents();
-    QWidget* client = window.clientArea();
+    QWidget* client = window.findChild<QWidget*>("clientArea");
 
     const double cpu = CpuMillis();
     auto start = Clock::now();

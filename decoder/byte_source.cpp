@@ -1,6 +1,8 @@
 #include "byte_source.h"
 
 #include <cerrno>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,8 @@ namespace norvane {
 namespace {
 
 std::error_code LastError() { return {errno ? errno : EIO, std::generic_category()}; }
+
+constexpr std::size_t kReadChunk = 64 * 1024;
 
 }  // namespace
 
@@ -69,6 +73,26 @@ std::size_t FdSource::read(std::uint8_t* buffer, std::size_t size, std::error_co
             error = LastError();
             return 0;
         }
+    }
+}
+
+ReadResult ReadPieces(ByteSource& source, ReadMonitor* monitor,
+                      const std::function<void(const std::uint8_t*, std::size_t)>& onPiece)
+{
+    std::vector<std::uint8_t> chunk(kReadChunk);
+    const std::optional<std::uint64_t> expected = source.expectedSize();
+    std::uint64_t done = 0;
+    for (;;) {
+        std::error_code error;
+        const std::size_t got = source.read(chunk.data(), chunk.size(), error);
+        if (error)
+            return {ReadEnd::ReadFailed, error};
+        if (got == 0)
+            return {};
+        onPiece(chunk.data(), got);
+        done += got;
+        if (monitor && !monitor->KeepReading(done, expected))
+            return {ReadEnd::Stopped, {}};
     }
 }
 

@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
+
+#include "read_monitor.h"
 
 namespace norvane {
 
@@ -48,5 +51,25 @@ private:
     bool owned_;
     std::optional<std::uint64_t> expectedSize_;
 };
+
+// How a read ended.
+enum class ReadEnd {
+    Complete,    // the source's end was reached
+    NotOpened,   // nothing was read
+    ReadFailed,  // a read failed: what came before it was decoded
+    Stopped,     // the monitor stopped it: what came before it was decoded
+};
+
+struct ReadResult {
+    ReadEnd end = ReadEnd::Complete;
+    std::error_code error;  // why it was not opened or a read failed
+
+    explicit operator bool() const { return end == ReadEnd::Complete; }
+};
+
+// Reads a source to its end in pieces, handing each to `onPiece`; a failed
+// read or the monitor ends it early. Every reader of a log reads this way.
+ReadResult ReadPieces(ByteSource& source, ReadMonitor* monitor,
+                      const std::function<void(const std::uint8_t*, std::size_t)>& onPiece);
 
 }  // namespace norvane

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "kiss_reader.h"
+#include "kiss_bytes.h"
 #include "utc_time.h"
 
 namespace norvane {

@@ -3,26 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <string>
-#include <system_error>
 #include <vector>
 
 #include "byte_source.h"
+#include "kiss_bytes.h"
+#include "process_frame.h"
 #include "read_monitor.h"
 #include "telemetry_state.h"
 #include "window_ops.h"
 
 namespace norvane {
-
-inline constexpr std::uint8_t kFend = 0xC0;
-inline constexpr std::uint8_t kFesc = 0xDB;
-inline constexpr std::uint8_t kTfend = 0xDC;
-inline constexpr std::uint8_t kTfesc = 0xDD;
-
-// Frames longer than FrameLength can count are kept only up to this many
-// de-escaped bytes, so that memory never grows with the size of a file.
-inline constexpr std::size_t kMaxFrameKept = 32767;
 
 // Cuts a byte stream into de-escaped KISS frames. Every FEND ends the frame
 // being collected, bytes before the first FEND are dropped, empty frames are
@@ -67,24 +57,6 @@ private:
     bool escapePending_ = false;
 };
 
-// The frame log line of a frame: FrameLength zero-filled to at least three
-// digits, " | ", then FrameHex.
-std::string FrameLogLine(int frameLength, const std::string& frameHex);
-
-// Two upper-case hexadecimal digits.
-std::string HexByte(int byte);
-
-// Whether T, a frame from its 2nd byte on, is a receive time stamp such as
-// "2017-07-11 12:34:56": ten date characters with exactly eight digits among
-// digits and "-", ".", "/"; a blank or "T"; then hh:mm:ss.
-bool IsTimeStampText(const std::uint8_t* text, std::size_t size);
-
-// Applies one de-escaped frame to the frame state: FrameLength, FrameHex,
-// FrameBytes, a time stamp, and a COM beacon handed to DecodeComBeacon.
-// `length` is the full de-escaped length; `kept` may hold fewer bytes.
-void ProcessFrame(TelemetryState& state, const std::uint8_t* kept, std::size_t keptSize, std::size_t length,
-                  WindowOps& window);
-
 // Decodes a KISS byte stream that arrives in pieces of any size: every frame
 // goes through ProcessFrame as soon as its closing FEND is seen.
 class KissStream {
@@ -101,35 +73,8 @@ private:
     KissFrameSplitter splitter_;
 };
 
-// How a read ended.
-enum class ReadEnd {
-    Complete,    // the source's end was reached
-    NotOpened,   // nothing was read
-    ReadFailed,  // a read failed: what came before it was decoded
-    Stopped,     // the monitor stopped it: what came before it was decoded
-};
-
-struct ReadResult {
-    ReadEnd end = ReadEnd::Complete;
-    std::error_code error;  // why it was not opened or a read failed
-
-    explicit operator bool() const { return end == ReadEnd::Complete; }
-};
-
-// Reads a source to its end in pieces, handing each to `onPiece`; a failed
-// read or the monitor ends it early. Every reader of a log reads this way.
-ReadResult ReadPieces(ByteSource& source, ReadMonitor* monitor,
-                      const std::function<void(const std::uint8_t*, std::size_t)>& onPiece);
-
 // Reads a source to its end into the store.
 ReadResult ReadKiss(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor = nullptr);
-
-// Opens `path` and hands it to `read`, with the window's steps around a file:
-// the busy pointer, then field 3 selected and the navigator refreshed. A file
-// that cannot be opened (missing, a directory, no permission, not of an
-// accepted kind) changes nothing.
-ReadResult ReadFileWithWindowSteps(const std::string& path, FileKinds kinds, WindowOps& window,
-                                   const std::function<ReadResult(ByteSource&)>& read);
 
 // Reads one KISS log file into the store, as ReadFileWithWindowSteps does.
 ReadResult ReadKissFile(TelemetryState& state, const std::string& path, WindowOps& window,

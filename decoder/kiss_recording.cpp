@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "kiss_reader.h"
+#include "kiss_bytes.h"
 
 namespace norvane {
 

@@ -1,22 +1,13 @@
 #include "live_feed.h"
 
-#include <cstdio>
+#include "utc_time.h"
 
 namespace norvane {
 
 std::string StampTextUtc(std::chrono::system_clock::time_point now)
 {
     using namespace std::chrono;
-    const sys_seconds second = floor<seconds>(now);
-    const sys_days day = floor<days>(second);
-    const year_month_day date(day);
-    const hh_mm_ss<seconds> time(second - day);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()));
-    return text;
+    return UtcStampText(floor<milliseconds>(now.time_since_epoch()).count(), false);
 }
 
 bool LiveFeed::receive(const std::uint8_t* data, std::size_t size, std::chrono::system_clock::time_point now)

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <optional>
 
+#include "file_read_steps.h"
 #include "frame_export_reader.h"
+#include "kiss_reader.h"
 #include "network_answer_reader.h"
 
 namespace norvane {

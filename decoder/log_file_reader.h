@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "byte_source.h"
-#include "kiss_reader.h"
 #include "read_monitor.h"
 #include "telemetry_state.h"
 #include "timed_frames.h"

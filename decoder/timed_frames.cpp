@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "kiss_reader.h"
+#include "process_frame.h"
 #include "utc_time.h"
 
 namespace norvane {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <vector>
 
+#include "decoder/live_status.h"
 #include "decoder/retry_delay.h"
 #include "stop_signal.h"
 #include "tcp_connect.h"
@@ -15,12 +16,12 @@ ClientResult RunKissClient(const HostPort& server, bool retry, LiveFeed& feed, K
     std::vector<std::uint8_t> buffer(64 * 1024);
     const auto waitBeforeRetry = [&](const std::string& why) {
         const auto seconds = delay.next();
-        events.status(why + ", retrying in " + std::to_string(seconds.count()) + " s");
+        events.status(RetryingStatus(why, seconds.count()));
         return StopSignal::Sleep(seconds);
     };
 
     for (;;) {
-        events.status("Connecting to " + server.text());
+        events.status(ConnectingStatus(server.text()));
         TcpConnection connection = ConnectTcp(server);
         if (connection.stopped || StopSignal::stopped())
             return {ClientEnd::Stopped, {}};
@@ -31,7 +32,7 @@ ClientResult RunKissClient(const HostPort& server, bool retry, LiveFeed& feed, K
                 return {ClientEnd::Stopped, {}};
             continue;
         }
-        events.status("Connected to " + server.text());
+        events.status(ConnectedStatus(server.text()));
         delay.reset();
         if (!events.connected())
             return {ClientEnd::Ended, {}};
@@ -52,7 +53,7 @@ ClientResult RunKissClient(const HostPort& server, bool retry, LiveFeed& feed, K
         const std::string problem = error ? error.message() : "closed by the server";
         if (!retry)
             return {error ? ClientEnd::ConnectionLost : ClientEnd::ServerClosed, problem};
-        if (!waitBeforeRetry("Connection to " + server.text() + " lost"))
+        if (!waitBeforeRetry(ConnectionLostStatus(server.text())))
             return {ClientEnd::Stopped, {}};
     }
 }

@@ -3,13 +3,13 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
-sh scripts/build.sh
+sh scripts/build.sh -DNORVANE_WERROR=ON
 
 # Brief fuzz runs on the seed corpora: the reader and decoder, then the
 # conf.ini and output path rules; a crash or a failed check fails the tests.
 FUZZ_DIR="${NORVANE_FUZZ_BUILD_DIR:-build-fuzz}"
 CXX=clang++ cmake -S . -B "$FUZZ_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DNORVANE_GUI=OFF -DNORVANE_TESTS=OFF -DNORVANE_BENCH=OFF -DNORVANE_FUZZ=ON >/dev/null
+  -DNORVANE_GUI=OFF -DNORVANE_TESTS=OFF -DNORVANE_BENCH=OFF -DNORVANE_FUZZ=ON -DNORVANE_WERROR=ON >/dev/null
 cmake --build "$FUZZ_DIR" -j "$(nproc)" --target fuzz_kiss_reader fuzz_settings_and_paths
 fuzz() {  # target, seed corpus, seconds
   rm -rf "$FUZZ_DIR/corpus-$1" && mkdir -p "$FUZZ_DIR/corpus-$1" "$FUZZ_DIR/artifacts"

@@ -16,19 +16,19 @@
 
 #include "decoder/field_table.h"
 #include "decoder/file_order.h"
+#include "decoder/huge_pages.h"
 #include "decoder/kiss_reader.h"
 #include "decoder/kiss_recording.h"
 #include "decoder/live_feed.h"
 #include "decoder/log_file_reader.h"
 #include "decoder/version.h"
-#include "huge_pages.h"
-#include "json_lines.h"
 #include "live/host_port.h"
 #include "live/kiss_client.h"
 #include "live/stop_signal.h"
 #include "live/watched_fd_source.h"
 #include "output/decimal_separator.h"
-#include "record_output.h"
+#include "output/json_lines.h"
+#include "output/record_output.h"
 
 namespace {
 

@@ -26,6 +26,11 @@ QString AboutTexts::Disclaimer()
         "PROGRAM, FROM BEING UNABLE TO USE IT OR FROM TRUSTING ITS OUTPUT.");
 }
 
+QString AboutTexts::LicenceNotice()
+{
+    return QStringLiteral("Free software under the <a href=\"licence\">GPL 3 or later</a>, no warranty");
+}
+
 QString VersionLine()
 {
     return QStringLiteral("Version ") + QString::fromLatin1(kVersion) + QStringLiteral("    (") +

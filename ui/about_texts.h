@@ -14,6 +14,9 @@ struct AboutTexts {
     static QString Homepage();
     static QString Mail();
     static QString Disclaimer();
+    // The notice that the program is free software, with a link that shows
+    // the licence.
+    static QString LicenceNotice();
 };
 
 // "Version 0.2    (11 July 2017)", from the program's version and release date.

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -50,8 +53,25 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, const Q
     return label;
 }
 
+// The licence the program is given under, as the COPYING file holds it.
+void ShowLicence(QWidget* owner)
+{
+    QFile copying(QStringLiteral(":/about/COPYING"));
+    copying.open(QIODevice::ReadOnly);
+    auto* text = new QPlainTextEdit(QString::fromUtf8(copying.readAll()), owner);
+    text->setWindowFlags(Qt::Window);
+    text->setObjectName(QStringLiteral("licenceText"));
+    text->setWindowTitle(QStringLiteral("GNU General Public License"));
+    text->setAccessibleName(QStringLiteral("Licence"));
+    text->setReadOnly(true);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text->setAttribute(Qt::WA_DeleteOnClose);
+    text->resize(640, 480);
+    text->show();
+}
+
 // The About window: it only informs, and reacts to nothing but its close
-// button.
+// button and the link that shows the licence.
 class InfoWindow : public QWidget {
 public:
     InfoWindow() : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -82,6 +102,13 @@ public:
         AddLabel(this, "homepageLabel", AboutTexts::Homepage(), TwipsRect(1080, 2280, 1815, 255), LinkFont(), blue);
         AddLabel(this, "mailCaption", QStringLiteral("e-mail:"), TwipsRect(120, 2520, 615, 255), WindowFont());
         AddLabel(this, "mailLabel", AboutTexts::Mail(), TwipsRect(1080, 2520, 1815, 255), LinkFont(), blue);
+        // The notice the GPL asks of an interactive program, in the free
+        // line between the mail address and the disclaimer.
+        QLabel* licence = AddLabel(this, "licenceLabel", AboutTexts::LicenceNotice(), QRect(8, 187, 270, 17),
+                                   WindowFont());
+        licence->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        licence->setAccessibleName(QStringLiteral("Free software under the GPL 3 or later, no warranty"));
+        connect(licence, &QLabel::linkActivated, this, [this] { ShowLicence(this); });
 
         InitAboutResources();
         QLabel* photo = AddLabel(this, "photo", QString(), TwipsRect(4200, 0, 4500, 3060), WindowFont());

@@ -4,10 +4,10 @@
 #include <QTimer>
 
 #include "app_icon.h"
+#include "decoder/huge_pages.h"
 #include "decoder/telemetry_state.h"
 #include "decoder/version.h"
 #include "main_window.h"
-#include "tools/huge_pages.h"
 #include "window_arguments.h"
 #include "window_style.h"
 

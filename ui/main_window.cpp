@@ -24,12 +24,11 @@
 #include "about_window.h"
 #include "accessible_names.h"
 #include "app_icon.h"
-#include "chart_explorer.h"
 #include "decoder/field_table.h"
 #include "decoder/file_order.h"
 #include "decoder/log_file_reader.h"
+#include "decoder/process_frame.h"
 #include "frame_log_model.h"
-#include "history_chart.h"
 #include "load_progress.h"
 #include "log_file_drop.h"
 #include "output/decimal_separator.h"
@@ -40,6 +39,8 @@
 #include "position_box.h"
 #include "record_keys.h"
 #include "settings_file.h"
+#include "ui/chart/chart_explorer.h"
+#include "ui/chart/history_chart.h"
 #include "user_prompts.h"
 #include "window_style.h"
 
@@ -102,7 +103,7 @@ Form1::Form1(TelemetryState& state, const StartupPlaces& places, QWidget* parent
     : QMainWindow(parent),
       state_(state),
       prompts_(std::make_unique<DialogPrompts>()),
-      lastLogFolder_(places.configDir)
+      settings_(places.configDir)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Norvane COM Telemetry Beacon Decoder (Tamrel) "));
@@ -308,8 +309,7 @@ void Form1::StartUp(const StartupPlaces& places)
     if (!writable && !places.picturesDir.isEmpty())
         picturesFolder_ = NativePath(state_.ImagePath);
     ReadSettings(places);
-    remembered_ = RememberedOptions(places.configDir);
-    MenuFileCountOnce->setChecked(remembered_.countEachBeaconOnce());
+    MenuFileCountOnce->setChecked(settings_.countEachBeaconOnce());
     state_.CountEachBeaconOnce = MenuFileCountOnce->isChecked();
 }
 
@@ -353,7 +353,7 @@ void Form1::MenuFileOpen_Click()
             paths.push_back(NativeBytes(path));
         SortChoice(paths);
         choice_ = std::move(paths);
-        lastLogFolder_.rememberLogFile(NativePath(choice_.back()));
+        settings_.rememberLogFile(NativePath(choice_.back()));
         List3->clear();
         for (const std::string& path : choice_)
             List3->addItem(NativePath(path));
@@ -431,7 +431,7 @@ std::optional<QStringList> Form1::ChooseLogFiles()
 {
     if (outsideChoice_)
         return std::exchange(outsideChoice_, std::nullopt);
-    return prompts_->ChooseLogFiles(this, lastLogFolder_.folder());
+    return prompts_->ChooseLogFiles(this, settings_.lastLogFolder());
 }
 
 void Form1::ShowSkippedInput(std::uint64_t generation, const std::string& note)
@@ -476,14 +476,6 @@ void Form1::ShowNewRecords()
 }
 
 void Form1::RedrawChart() { PlotChart(); }
-
-QStringList Form1::list3() const
-{
-    QStringList entries;
-    for (int i = 0; i < List3->count(); ++i)
-        entries << List3->item(i)->text();
-    return entries;
-}
 
 // ---------------------------------------------------------------------------
 // The field panel and the navigator
@@ -587,12 +579,6 @@ void Form1::SetStatusText(const QString& text)
     Text4->setCursorPosition(0);
 }
 
-QWidget* Form1::clientArea() { return client_; }
-
-QCheckBox* Form1::check1() { return Check1; }
-
-QPushButton* Form1::command1() { return Command1; }
-
 QString Form1::imagePath() const { return NativePath(state_.ImagePath); }
 
 // ---------------------------------------------------------------------------
@@ -694,7 +680,7 @@ void Form1::MnuInfo_Click() { ShowInfoWindow(); }
 void Form1::MenuFileCountOnce_Click()
 {
     state_.CountEachBeaconOnce = MenuFileCountOnce->isChecked();
-    remembered_.setCountEachBeaconOnce(state_.CountEachBeaconOnce);
+    settings_.setCountEachBeaconOnce(state_.CountEachBeaconOnce);
 }
 
 void Form1::WriteTLMFile_Click()

@@ -11,10 +11,9 @@
 
 #include "decoder/telemetry_state.h"
 #include "decoder/window_ops.h"
-#include "live_connection.h"
 #include "output/report_commands.h"
-#include "ui/last_log_folder.h"
-#include "remembered_options.h"
+#include "ui/live/live_connection.h"
+#include "ui/program_settings.h"
 
 class QButtonGroup;
 class QCloseEvent;
@@ -75,12 +74,7 @@ public:
     QString fieldUnit(int i) const;
 
     void SetStatusText(const QString& text) override;
-    QWidget* clientArea();
-    QCheckBox* check1();
-    QPushButton* command1();
     QString imagePath() const;
-    // The last accepted choice of log files, in reading order.
-    QStringList list3() const;
     const FrameLogModel& frameLog() const { return *frameLog_; }
     // The output commands' own state: the last report paths and the snapshot.
     const ReportPaths& reportPaths() const { return reportPaths_; }
@@ -150,7 +144,7 @@ private:
     TelemetryState& state_;
     std::unique_ptr<UserPrompts> prompts_;
     std::optional<QStringList> outsideChoice_;  // taken by the next open command instead of the dialog
-    LastLogFolder lastLogFolder_;
+    ProgramSettings settings_;
 
     QWidget* client_ = nullptr;
     QGroupBox* Frame2 = nullptr;
@@ -186,7 +180,6 @@ private:
     bool busy_ = false;
     bool selectingByProgram_ = false;
     ReportPaths reportPaths_;
-    RememberedOptions remembered_;
     QStringList skippedNotes_;
     std::uint64_t skippedGeneration_ = 0;
     WindowSnapshot* snapshot_ = nullptr;

@@ -19,7 +19,7 @@
 #include "decoder/kiss_reader.h"
 #include "decoder/log_file_reader.h"
 #include "decoder/window_ops.h"
-#include "tools/beacon_log.h"
+#include "samples/beacon_log.h"
 
 namespace norvane::testing {
 

@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "../decoder/log_fixtures.h"
+#include "tests/decoder/log_fixtures.h"
 #include "child_process.h"
 #include "decoder/field_table.h"
-#include "tools/json_lines.h"
+#include "output/json_lines.h"
 
 namespace norvane::testing {
 

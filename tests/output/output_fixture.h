@@ -17,8 +17,8 @@
 #include <QScrollBar>
 #include <QString>
 
+#include "samples/beacon_log.h"
 #include "tests/ui/window_fixture.h"
-#include "tools/beacon_log.h"
 
 namespace norvane::testing {
 
@@ -64,18 +64,6 @@ inline void WriteFixtureLog(const QString& path)
         samples::AppendKiss(log, samples::BeaconFrame(b));
     }
     WriteBytes(path, std::string(log.begin(), log.end()));
-}
-
-inline void Trigger(Form1& window, const char* actionName)
-{
-    QAction* action = window.findChild<QAction*>(QString::fromLatin1(actionName));
-    ASSERT_NE(action, nullptr) << actionName;
-    action->trigger();
-}
-
-inline QString StatusText(Form1& window)
-{
-    return window.findChild<QLineEdit*>(QStringLiteral("Text4"))->text();
 }
 
 inline void ShowRecord(Form1& window, int record)

@@ -240,16 +240,18 @@ TEST(WriteCSVFile, AgreesWithTheCommandLineDecoderUnderEveryLocale)
     const bool persianBuilt = std::system(buildPersian.toLocal8Bit().constData()) == 0;
     EXPECT_TRUE(persianBuilt) << "localedef could not build fa_IR.UTF-8 (is the package locales installed?)";
 
-    // Named in LANG but not installed: the C library falls back to C, Qt does not.
-    EXPECT_EQ(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "de_DE.UTF-8 is installed; the case proves less";
+    // Named in LANG but installed nowhere (no country has the code ZZ): the C
+    // library falls back to C, Qt takes the language's own separator.
+    EXPECT_EQ(std::setlocale(LC_NUMERIC, "de_ZZ.UTF-8"), nullptr);
     std::setlocale(LC_NUMERIC, "C");
 
     const struct {
         const char* lang;
         char separator;
     } cases[] = {
-        {"de_DE.UTF-8", ','}, {"fa_IR.UTF-8", '.'}, {"ar_EG.UTF-8", '.'}, {"ko_KR.UTF-8", '.'},
-        {"fr_FR.UTF-8", ','}, {"en_US.UTF-8", '.'}, {"C.UTF-8", '.'},     {"", '.'},
+        {"de_ZZ.UTF-8", ','}, {"de_DE.UTF-8", ','}, {"fa_IR.UTF-8", '.'}, {"ar_EG.UTF-8", '.'},
+        {"ko_KR.UTF-8", '.'}, {"fr_FR.UTF-8", ','}, {"en_US.UTF-8", '.'}, {"C.UTF-8", '.'},
+        {"", '.'},
     };
     for (const auto& c : cases) {
         LoadedWindow l;

@@ -73,7 +73,7 @@ struct SnapshotSetup {
     bool TakeAndWait()
     {
         QSignalSpy done(&snapshot(), &WindowSnapshot::converterDone);
-        w.window->command1()->click();
+        w.window->findChild<QPushButton*>("Command1")->click();
         return done.count() > 0 || done.wait(20000);
     }
 };
@@ -86,7 +86,7 @@ TEST(WindowSnapshot, HandsTheBmpToTheConverterAsOneArgument)
     s.snapshot().setConverterProgram(WriteStandIn(tools, true, 0));
 
     QSignalSpy done(&s.snapshot(), &WindowSnapshot::converterDone);
-    s.w.window->command1()->click();
+    s.w.window->findChild<QPushButton*>("Command1")->click();
     EXPECT_EQ(StatusText(*s.w.window), s.bmpPath + " saved") << "the command does not wait for the converter";
     ASSERT_TRUE(done.count() > 0 || done.wait(20000));
 
@@ -105,21 +105,21 @@ TEST(WindowSnapshot, PicturesTheClientAreaWithoutTheTwoControls)
     QDir().mkpath(tools);
     s.snapshot().setConverterProgram(WriteStandIn(tools, false, 0));
 
-    s.w.window->check1()->hide();
-    s.w.window->command1()->hide();
-    const QImage expected = s.w.window->clientArea()->grab().toImage().convertToFormat(QImage::Format_RGB888);
-    s.w.window->check1()->show();
-    s.w.window->command1()->show();
+    s.w.window->findChild<QCheckBox*>("Check1")->hide();
+    s.w.window->findChild<QPushButton*>("Command1")->hide();
+    const QImage expected = s.w.window->findChild<QWidget*>("clientArea")->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    s.w.window->findChild<QCheckBox*>("Check1")->show();
+    s.w.window->findChild<QPushButton*>("Command1")->show();
 
     ASSERT_TRUE(s.TakeAndWait());
     const QImage bmp(s.bmpPath, "BMP");
     ASSERT_FALSE(bmp.isNull());
     EXPECT_EQ(bmp.size(), QSize(689, 487));
     EXPECT_TRUE(bmp.convertToFormat(QImage::Format_RGB888) == expected);
-    const QRect button = s.w.window->command1()->geometry();
+    const QRect button = s.w.window->findChild<QPushButton*>("Command1")->geometry();
     EXPECT_EQ(bmp.pixelColor(button.center()), QColor(240, 240, 240)) << "the window background where S stands";
-    EXPECT_TRUE(s.w.window->check1()->isVisible());
-    EXPECT_TRUE(s.w.window->command1()->isVisible());
+    EXPECT_TRUE(s.w.window->findChild<QCheckBox*>("Check1")->isVisible());
+    EXPECT_TRUE(s.w.window->findChild<QPushButton*>("Command1")->isVisible());
 }
 
 TEST(WindowSnapshot, SaysWhenTheConversionFailed)
@@ -167,7 +167,7 @@ TEST(WindowSnapshot, AConverterThatCannotStartIsReportedInAMessageBox)
     EXPECT_EQ(icon, QMessageBox::Information);
     EXPECT_TRUE(QFileInfo::exists(s.bmpPath)) << "the BMP stays";
     EXPECT_EQ(StatusText(*s.w.window), s.bmpPath + " saved");
-    EXPECT_TRUE(s.w.window->check1()->isVisible() && s.w.window->command1()->isVisible());
+    EXPECT_TRUE(s.w.window->findChild<QCheckBox*>("Check1")->isVisible() && s.w.window->findChild<QPushButton*>("Command1")->isVisible());
 }
 
 TEST(WindowSnapshot, WithoutALogReadSaysNoInputFile)
@@ -178,7 +178,7 @@ TEST(WindowSnapshot, WithoutALogReadSaysNoInputFile)
     int missing = 0;
     w.window->windowSnapshot().setConverterMissingHandler([&] { ++missing; });
     w.window->show();
-    w.window->command1()->click();
+    w.window->findChild<QPushButton*>("Command1")->click();
     EXPECT_EQ(StatusText(*w.window), "no input file");
     EXPECT_TRUE(QDir(shots.path()).isEmpty());
     EXPECT_EQ(missing, 0) << "no converter is looked for";
@@ -194,11 +194,11 @@ TEST(WindowSnapshot, APictureThatCannotBeSavedStartsNoConverter)
     s.w.state.ImagePath = QFile::encodeName(gone).toStdString();
 
     QSignalSpy done(&s.snapshot(), &WindowSnapshot::converterDone);
-    s.w.window->command1()->click();
+    s.w.window->findChild<QPushButton*>("Command1")->click();
     EXPECT_EQ(StatusText(*s.w.window), gone + "a b;$(x).bmp could not be saved");
     EXPECT_FALSE(done.wait(300));
     EXPECT_FALSE(QFileInfo::exists(QDir(tools).filePath(QStringLiteral("args.log"))));
-    EXPECT_TRUE(s.w.window->check1()->isVisible() && s.w.window->command1()->isVisible());
+    EXPECT_TRUE(s.w.window->findChild<QCheckBox*>("Check1")->isVisible() && s.w.window->findChild<QPushButton*>("Command1")->isVisible());
 }
 
 TEST(FindConverter, LooksBesideTheProgramBeforePath)
@@ -297,7 +297,7 @@ TEST(WindowSnapshot, APictureOverALogReadIsNotTaken)
         QDir().mkpath(tools);
         w.window->windowSnapshot().setConverterProgram(WriteStandIn(tools, true, 0));
         w.window->show();
-        w.window->command1()->click();
+        w.window->findChild<QPushButton*>("Command1")->click();
         QTest::qWait(200);
 
         const QString named = c.way == Way::PngPath ? png : bmp;
@@ -317,7 +317,7 @@ TEST(WindowSnapshot, ABmpThatDoesNotFitLeavesNoCutOffFile)
     const std::string earlier = "an earlier picture";
     WriteBytes(s.bmpPath, earlier);
 
-    WithFileSizeLimit(64 * 1024, [&] { s.w.window->command1()->click(); });
+    WithFileSizeLimit(64 * 1024, [&] { s.w.window->findChild<QPushButton*>("Command1")->click(); });
     QTest::qWait(200);
 
     EXPECT_EQ(StatusText(*s.w.window), s.bmpPath + " could not be saved");
@@ -343,10 +343,10 @@ TEST(WindowSnapshot, AClickWhileTheConverterRunsIsIgnored)
     s.snapshot().setConverterProgram(slow);
 
     QSignalSpy done(&s.snapshot(), &WindowSnapshot::converterDone);
-    s.w.window->command1()->click();
+    s.w.window->findChild<QPushButton*>("Command1")->click();
     QTest::qWait(100);
     EXPECT_TRUE(s.snapshot().converterRunning());
-    s.w.window->command1()->click();
+    s.w.window->findChild<QPushButton*>("Command1")->click();
     ASSERT_TRUE(done.wait(20000));
     QTest::qWait(1500);  // room for a second converter, were one started
 
@@ -408,14 +408,14 @@ TEST(WindowSnapshot, TheDefaultPicturesFolderIsMadeWhenMissing)
     w.window->windowSnapshot().setConverterProgram(WriteStandIn(tools, true, 0));
     w.window->show();
     QSignalSpy done(&w.window->windowSnapshot(), &WindowSnapshot::converterDone);
-    w.window->command1()->click();
+    w.window->findChild<QPushButton*>("Command1")->click();
     ASSERT_TRUE(done.count() > 0 || done.wait(20000));
     EXPECT_EQ(StatusText(*w.window), pictures + "/pass.png converted and saved");
 
     // Any other folder that is missing stays missing: the save fails.
     const QString elsewhere = home.filePath(QStringLiteral("elsewhere/"));
     w.state.ImagePath = QFile::encodeName(elsewhere).toStdString();
-    w.window->command1()->click();
+    w.window->findChild<QPushButton*>("Command1")->click();
     EXPECT_EQ(StatusText(*w.window), elsewhere + "pass.bmp could not be saved");
     EXPECT_FALSE(QFileInfo::exists(elsewhere));
 }
@@ -429,7 +429,7 @@ TEST(WindowSnapshot, EndsAsAPngWithTheRealConverter)
     const QImage png(s.pngPath, "PNG");
     ASSERT_FALSE(png.isNull());
     EXPECT_EQ(png.size(), QSize(689, 487));
-    EXPECT_EQ(png.pixelColor(s.w.window->command1()->geometry().center()).alpha(), 0)
+    EXPECT_EQ(png.pixelColor(s.w.window->findChild<QPushButton*>("Command1")->geometry().center()).alpha(), 0)
         << "the window background is transparent";
 }
 

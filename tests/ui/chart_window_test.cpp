@@ -14,10 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "tests/ui/chart_fixture.h"
+#include "tests/ui/chart/chart_fixture.h"
 #include "ui/about_window.h"
-#include "ui/chart_explorer.h"
-#include "ui/history_chart.h"
+#include "ui/chart/chart_explorer.h"
+#include "ui/chart/history_chart.h"
 #include "window_fixture.h"
 
 namespace norvane {

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "ui/history_chart.h"
+#include "ui/chart/history_chart.h"
 #include "window_fixture.h"
 
 namespace norvane {

@@ -30,13 +30,13 @@ TEST(MainWindow, IsAFixedWindowWithItsCaptionAndClientArea)
     Form1& f = *w.window;
     EXPECT_EQ(f.objectName(), "Form1");
     EXPECT_EQ(f.windowTitle(), "Norvane COM Telemetry Beacon Decoder (Tamrel) ");
-    EXPECT_EQ(f.clientArea()->size(), QSize(689, 487));
+    EXPECT_EQ(f.findChild<QWidget*>("clientArea")->size(), QSize(689, 487));
     EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
     f.adjustSize();
     EXPECT_EQ(f.minimumSize(), f.maximumSize()) << "the user cannot resize it";
     EXPECT_EQ(f.windowIcon().pixmap(64, 64).size(), QSize(64, 64));
-    EXPECT_EQ(f.clientArea()->palette().color(QPalette::Window), QColor(240, 240, 240));
+    EXPECT_EQ(f.findChild<QWidget*>("clientArea")->palette().color(QPalette::Window), QColor(240, 240, 240));
 }
 
 struct Place {
@@ -123,9 +123,9 @@ TEST(MainWindow, StartUpWritesCaptionsUnitsAndStartingLooks)
     EXPECT_EQ(f.findChild<QLabel*>("Label7")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     EXPECT_TRUE(f.findChild<QLabel*>("Label3")->font().bold());
     EXPECT_EQ(f.findChild<QLineEdit*>("Text4")->palette().color(QPalette::Text), QColor(128, 128, 128));
-    EXPECT_TRUE(f.check1()->isChecked());
-    EXPECT_EQ(f.check1()->text(), "B");
-    EXPECT_EQ(f.command1()->text(), "S");
+    EXPECT_TRUE(f.findChild<QCheckBox*>("Check1")->isChecked());
+    EXPECT_EQ(f.findChild<QCheckBox*>("Check1")->text(), "B");
+    EXPECT_EQ(f.findChild<QPushButton*>("Command1")->text(), "S");
     const auto* nav = f.findChild<QScrollBar*>("HScroll1");
     EXPECT_EQ(nav->minimum(), 1);
     EXPECT_EQ(nav->value(), 1);
@@ -171,7 +171,7 @@ TEST(StartUp, WithoutConfIniTheDefaultsStand)
 {
     WindowUnderTest w;
     EXPECT_EQ(w.window->imagePath(), w.programDir.path() + "/");
-    EXPECT_FALSE(w.window->command1()->isHidden());
+    EXPECT_FALSE(w.window->findChild<QPushButton*>("Command1")->isHidden());
 }
 
 TEST(StartUp, ConfIniBesideTheProgramSetsImagePathAndHidesTheButton)
@@ -183,7 +183,7 @@ TEST(StartUp, ConfIniBesideTheProgramSetsImagePathAndHidesTheButton)
     Form1 f(state, {program.path(), config.path(), QString()});
     EXPECT_EQ(f.imagePath(), "/srv/Shots/") << "beside the program wins; the value keeps its case";
     EXPECT_EQ(state.ImagePath, "/srv/Shots/");
-    EXPECT_TRUE(f.command1()->isHidden());
+    EXPECT_TRUE(f.findChild<QPushButton*>("Command1")->isHidden());
 }
 
 TEST(StartUp, WhatConfIniCannotSetIsLeftAtTheDefaultAndNamedInTheStatusLine)
@@ -219,7 +219,7 @@ TEST(StartUp, ConfIniInTheConfigurationFolderWhenNoneIsBesideTheProgram)
     TelemetryState state;
     Form1 f(state, {program.path(), config.path(), QString()});
     EXPECT_EQ(f.imagePath(), "/home/ann/Bilder/");
-    EXPECT_FALSE(f.command1()->isHidden());
+    EXPECT_FALSE(f.findChild<QPushButton*>("Command1")->isHidden());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 namespace norvane {
 namespace {
 
+using testing::List3Entries;
 using testing::StoreTags;
 using testing::WindowUnderTest;
 using testing::WriteTaggedLog;
@@ -32,7 +33,7 @@ TEST_F(OpenCommand, ReadsTheChoiceInNameOrderWhateverTheLetterCase)
 
     w.Open({LogPath("b.kss"), LogPath("c.kss"), LogPath("A.kss")});
 
-    EXPECT_EQ(w.window->list3(), QStringList({LogPath("A.kss"), LogPath("b.kss"), LogPath("c.kss")}));
+    EXPECT_EQ(List3Entries(*w.window), QStringList({LogPath("A.kss"), LogPath("b.kss"), LogPath("c.kss")}));
     EXPECT_EQ(StoreTags(w.state), std::vector<int>({1, 2, 2, 3, 3, 3})) << "records in reading order";
     EXPECT_EQ(w.state.InputPath, LogPath("c.kss").toStdString()) << "InputPath names the file read last";
     EXPECT_EQ(w.window->findChild<QLineEdit*>("Text4")->text(), LogPath("c.kss"));
@@ -49,7 +50,7 @@ TEST_F(OpenCommand, CancelReadsThePreviousChoiceAgainIntoAnEmptiedStore)
     w.window->MenuFileOpen_Click();
 
     EXPECT_EQ(w.state.RecordCount, 25) << "the same records decoded afresh, none twice";
-    EXPECT_EQ(w.window->list3(), QStringList({LogPath("fifteen.kss"), LogPath("ten.kss")}));
+    EXPECT_EQ(List3Entries(*w.window), QStringList({LogPath("fifteen.kss"), LogPath("ten.kss")}));
 }
 
 TEST_F(OpenCommand, FirstUseCancelledReadsNothing)
@@ -58,7 +59,7 @@ TEST_F(OpenCommand, FirstUseCancelledReadsNothing)
     w.window->MenuFileOpen_Click();
 
     EXPECT_EQ(w.state.RecordCount, 0);
-    EXPECT_TRUE(w.window->list3().isEmpty());
+    EXPECT_TRUE(List3Entries(*w.window).isEmpty());
     for (int i = 0; i < kBeaconFields; ++i)
         EXPECT_EQ(w.window->fieldValueText(i), "") << "value box of field " << i;
     EXPECT_TRUE(w.prompts->messages.empty());
@@ -81,7 +82,7 @@ TEST_F(OpenCommand, TooManyFilesShowsTheMessageAndReadsNothing)
     EXPECT_EQ(w.prompts->messages[0].text, QString::fromUtf8("Es wurden zu viele Dateien ausgewählt!"));
     EXPECT_EQ(w.prompts->messages[0].icon, QMessageBox::NoIcon);
     EXPECT_EQ(w.state.RecordCount, 0) << "the store stays empty";
-    EXPECT_EQ(w.window->list3(), QStringList({LogPath("first.kss")})) << "the previous choice is kept";
+    EXPECT_EQ(List3Entries(*w.window), QStringList({LogPath("first.kss")})) << "the previous choice is kept";
 
     w.prompts->answers.push_back(std::nullopt);
     w.window->MenuFileOpen_Click();
@@ -136,7 +137,7 @@ TEST_F(OpenCommand, ALoadStartedWhileAnotherWaitsReplacesItWithoutMixingStores)
     w.Open({LogPath("old-1.kss"), LogPath("old-2.kss")});
 
     EXPECT_EQ(StoreTags(w.state), std::vector<int>({9, 9, 9})) << "the newer load alone fills the store";
-    EXPECT_EQ(w.window->list3(), QStringList({LogPath("new.kss")}));
+    EXPECT_EQ(List3Entries(*w.window), QStringList({LogPath("new.kss")}));
     EXPECT_EQ(w.state.InputPath, LogPath("new.kss").toStdString());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -8,7 +8,6 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "ui/last_log_folder.h"
 #include "ui/log_file_drop.h"
 #include "ui/window_arguments.h"
 #include "window_fixture.h"
@@ -16,11 +15,11 @@
 namespace norvane {
 namespace {
 
+using testing::List3Entries;
+using testing::StatusText;
 using testing::StoreTags;
 using testing::WindowUnderTest;
 using testing::WriteTaggedLog;
-
-QString StatusText(Form1& window) { return window.findChild<QLineEdit*>("Text4")->text(); }
 
 // What a user sees of a load: records, the choice, the status line.
 struct LoadSeen {
@@ -30,7 +29,7 @@ struct LoadSeen {
     std::string inputPath;
     bool operator==(const LoadSeen&) const = default;
 };
-LoadSeen Seen(WindowUnderTest& w) { return {StoreTags(w.state), w.window->list3(), StatusText(*w.window), w.state.InputPath}; }
+LoadSeen Seen(WindowUnderTest& w) { return {StoreTags(w.state), List3Entries(*w.window), StatusText(*w.window), w.state.InputPath}; }
 
 QMimeData* UrlData(const QList<QUrl>& urls)
 {
@@ -88,7 +87,7 @@ TEST_F(OutsideOpen, NoFilesOnTheCommandLineOpensNothing)
 {
     outside.window->OpenLogFiles({});
     EXPECT_EQ(outside.state.RecordCount, 0);
-    EXPECT_TRUE(outside.window->list3().isEmpty());
+    EXPECT_TRUE(List3Entries(*outside.window).isEmpty());
     EXPECT_EQ(StatusText(*outside.window), "");
 }
 
@@ -160,16 +159,6 @@ TEST_F(OutsideOpen, TheDialogStartsInTheFolderOfTheLastLogOpenedInThisRunAndTheN
     next.setPrompts(std::move(prompts));
     next.MenuFileOpen_Click();
     EXPECT_EQ(asked.startFolders, QStringList({other.path()}));
-}
-
-TEST(LastLogFolder, RemembersTheFolderInTheSettingsFile)
-{
-    QTemporaryDir config;
-    const QString settingsDir = config.filePath("not-yet-made");
-    EXPECT_EQ(LastLogFolder(settingsDir).folder(), "") << "nothing before the first log";
-    LastLogFolder(settingsDir).rememberLogFile("/data/passes/2017-07-11.kss");
-    EXPECT_EQ(LastLogFolder(settingsDir).folder(), "/data/passes");
-    EXPECT_TRUE(QFileInfo::exists(settingsDir + "/norvane-decoder.conf"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -7,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include "decoder/telemetry_state.h"
-#include "tools/beacon_log.h"
+#include "samples/beacon_log.h"
 #include "ui/main_window.h"
 #include "ui/user_prompts.h"
 
@@ -51,6 +56,29 @@ public:
         messages.push_back({text, icon});
     }
 };
+
+// Chooses the menu item `actionName` as a click does.
+inline void Trigger(Form1& window, const char* actionName)
+{
+    QAction* action = window.findChild<QAction*>(QString::fromLatin1(actionName));
+    ASSERT_NE(action, nullptr) << actionName;
+    action->trigger();
+}
+
+inline QString StatusText(Form1& window)
+{
+    return window.findChild<QLineEdit*>(QStringLiteral("Text4"))->text();
+}
+
+// The entries of the window's file list List3, in their order.
+inline QStringList List3Entries(QWidget& window)
+{
+    QStringList entries;
+    const auto* list = window.findChild<QListWidget*>("List3");
+    for (int i = 0; list && i < list->count(); ++i)
+        entries << list->item(i)->text();
+    return entries;
+}
 
 // A log of `count` beacons whose Reboots field reads `tag` and whose
 // Packets sent field counts 1..count, each after a stamp frame.

@@ -1,0 +1,58 @@
+#include "output/record_output.h"
+
+#include "output/csv_format.h"
+
+namespace norvane {
+
+RecordOutput::RecordOutput(std::FILE* out, Format format, char decimalSeparator, const TelemetryState& state)
+    : out_(out), format_(format), numbers_(decimalSeparator), json_(state)
+{
+    line_.reserve(40 * 1024);
+}
+
+bool RecordOutput::writeHeader(const TelemetryState& state)
+{
+    if (format_ != Format::Csv)
+        return ok_;
+    line_ = CsvHeaderLine(state);
+    return put();
+}
+
+bool RecordOutput::drain(TelemetryState& state)
+{
+    // A file's lines go out in pieces of some kilobytes, live lines one by
+    // one as each is flushed.
+    constexpr std::size_t kPiece = 32 * 1024;
+    line_.clear();
+    for (std::int32_t n = 1; n <= state.RecordCount && ok_; ++n) {
+        ++written_;
+        if (format_ == Format::Csv)
+            AppendCsvRecordLine(line_, state.record(n), numbers_);
+        else
+            json_.append(line_, state.record(n), written_);
+        if (flushEachLine_ || line_.size() >= kPiece) {
+            put();
+            line_.clear();
+        }
+    }
+    if (!line_.empty())
+        put();
+    state.RecordCount = 0;
+    return ok_;
+}
+
+bool RecordOutput::put()
+{
+    ok_ = ok_ && std::fwrite(line_.data(), 1, line_.size(), out_) == line_.size();
+    if (ok_ && flushEachLine_)
+        ok_ = std::fflush(out_) == 0;
+    return ok_;
+}
+
+bool RecordOutput::flush()
+{
+    ok_ = std::fflush(out_) == 0 && ok_;
+    return ok_;
+}
+
+}  // namespace norvane

@@ -1,0 +1,308 @@
+// The command-line decoder on live input: a KISS server played by the test
+// on the loopback address, and standard input fed through a pipe.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <iterator>
+
+#include <sys/stat.h>
+
+#include "tests/live/kiss_test_server.h"
+#include "tests/live/live_fixtures.h"
+
+namespace norvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+Bytes ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// A beacon with a FEND and a FESC among its values, so that its KISS bytes
+// hold escape pairs.
+Bytes EscapedBeacon(std::uint32_t timestamp) { return Patched(Beacon(timestamp), {{26, 0xC0}, {27, 0xDB}}); }
+
+class LiveDecodeTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NE(server.port(), 0) << "no loopback server"; }
+
+    std::string address() const { return "127.0.0.1:" + std::to_string(server.port()); }
+
+    // The next line, parsed; a failure when none comes.
+    nlohmann::json nextRecord(ChildProcess& decoder)
+    {
+        const auto line = decoder.readLine();
+        if (!line) {
+            ADD_FAILURE() << "no line in time; stderr: " << decoder.err();
+            return {};
+        }
+        return nlohmann::json::parse(*line);
+    }
+
+    ScratchDir dir;
+    KissTestServer server;
+};
+
+// Each record is on standard output as soon as its frame is complete, whether
+// the frame came in pieces (cut inside an escape pair, too) or with others in
+// one write; bytes before the first FEND, an empty frame and another
+// station's frame change nothing.
+TEST_F(LiveDecodeTest, FramesCutAnywhereOrJoinedAreDecodedAsTheyArrive)
+{
+    auto decoder = StartDecoder(dir, {"--json", "--connect", address()});
+    ASSERT_TRUE(server.accept());
+
+    const Bytes first = Concat({Text("noise"), Kiss({EscapedBeacon(1)})});
+    const auto escape = static_cast<std::size_t>(std::find(first.begin() + 6, first.end(), 0xDB) - first.begin());
+    ASSERT_TRUE(server.sendSplit(first, {3, 8, escape + 1, first.size() - 1}));
+    const nlohmann::json one = nextRecord(*decoder);
+
+    const Bytes rest = Kiss({Beacon(2), samples::OtherStationFrame("DL1ABC", "hello"), Beacon(3), {}, EscapedBeacon(4)});
+    ASSERT_TRUE(server.send(rest));
+    std::vector<nlohmann::json> lines{one};
+    for (int i = 0; i < 3; ++i)
+        lines.push_back(nextRecord(*decoder));
+
+    server.dropClient();
+    EXPECT_EQ(decoder->wait(), 0) << decoder->err();
+    EXPECT_EQ(decoder->rest(), "");
+    EXPECT_NE(decoder->err().find("closed by the server"), std::string::npos) << decoder->err();
+
+    const auto expected = FileRecords(dir, Concat({first, rest}));
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(Decoded(lines[i]), Decoded(expected[i])) << "record " << i + 1;
+        EXPECT_TRUE(LooksLikeStamp(lines[i])) << lines[i];
+    }
+}
+
+// The CSV that the decoder writes for the frames of `log` read as a file.
+std::string FileCsv(const ScratchDir& dir, const Bytes& log)
+{
+    ChildProcess decoder({NORVANE_DECODE_PATH, dir.write("as-file.kss", log)}, dir.path("file-stderr.txt"));
+    EXPECT_EQ(decoder.wait(), 0);
+    return decoder.rest();
+}
+
+// With --retry, a lost connection is tried again and the records go on where
+// they were; the frame that the loss cut off is not a beacon, not even
+// joined to what the next connection sends. The CSV is the file's.
+TEST_F(LiveDecodeTest, ALostConnectionIsRetriedAndTheCutFrameDropped)
+{
+    auto decoder = StartDecoder(dir, {"--connect", address(), "--retry"});
+    ASSERT_TRUE(server.accept());
+    const Bytes cut = Kiss({Beacon(5)});
+    const std::size_t half = cut.size() / 2;
+    ASSERT_TRUE(server.send(Concat({Kiss({Beacon(1)}), Bytes(cut.begin(), cut.begin() + static_cast<long>(half))})));
+    std::string csv;
+    for (int i = 0; i < 2; ++i) {  // the header and beacon 1
+        const auto line = decoder->readLine();
+        ASSERT_TRUE(line) << decoder->err();
+        csv += *line;
+    }
+    server.dropClient();
+
+    ASSERT_TRUE(server.accept(5s)) << decoder->err();
+    EXPECT_NE(decoder->err().find("Connection to " + address() + " lost, retrying in 1 s"), std::string::npos)
+        << decoder->err();
+    ASSERT_TRUE(server.send(Concat({Bytes(cut.begin() + static_cast<long>(half), cut.end()), Kiss({Beacon(2)})})));
+    const auto last = decoder->readLine();
+    ASSERT_TRUE(last) << decoder->err();
+    csv += *last;
+    decoder->signal(SIGTERM);
+    EXPECT_EQ(decoder->wait(), 0) << decoder->err();
+    csv += decoder->rest();
+    EXPECT_EQ(csv, FileCsv(dir, Kiss({Beacon(1), Beacon(2)})));
+}
+
+TEST_F(LiveDecodeTest, AServerThatCannotBeReachedEndsWithStatusOne)
+{
+    server.stopListening();
+    for (const bool json : {false, true}) {
+        std::vector<std::string> args{"--connect", address()};
+        if (json)
+            args.push_back("--json");
+        auto decoder = StartDecoder(dir, args);
+        EXPECT_EQ(decoder->wait(), 1);
+        EXPECT_EQ(decoder->rest(), "") << "no header without a connection";
+        EXPECT_NE(decoder->err().find("cannot connect to " + address() + ": Connection refused"), std::string::npos)
+            << decoder->err();
+    }
+}
+
+TEST_F(LiveDecodeTest, ArgumentsOfALiveRun)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* errHolds;
+    } cases[] = {
+        {"no port", {"--connect", "127.0.0.1"}, "is not HOST:PORT"},
+        {"IPv6 without brackets", {"--connect", "::1:8001"}, "is not HOST:PORT"},
+        {"port out of range", {"--connect", "127.0.0.1:70000"}, "is not HOST:PORT"},
+        {"files and a server", {"--connect", address(), "pass.kss"}, "--connect takes no files"},
+        {"--record alone", {"--record", "x.kss", "pass.kss"}, "go with --connect"},
+        {"--retry alone", {"--retry", "-"}, "go with --connect"},
+        {"--connect without a value", {"--connect"}, "unknown option '--connect'"},
+    };
+    for (const auto& c : cases) {
+        auto decoder = StartDecoder(dir, c.args);
+        EXPECT_EQ(decoder->wait(), 2) << c.name;
+        EXPECT_NE(decoder->err().find(c.errHolds), std::string::npos) << c.name << ": " << decoder->err();
+        EXPECT_NE(decoder->err().find("usage: norvane-decode"), std::string::npos) << c.name;
+    }
+    EXPECT_FALSE(server.accept(100ms)) << "nothing connected";
+}
+
+// No frame is decoded that is not recorded: a recording that cannot be
+// created keeps the connection from starting.
+TEST_F(LiveDecodeTest, ARecordingThatCannotBeWrittenStopsTheRun)
+{
+    const std::string notAFolder = dir.write("plain-file", {});
+    const std::string path = notAFolder + "/live.kss";
+    auto decoder = StartDecoder(dir, {"--connect", address(), "--record", path});
+    EXPECT_EQ(decoder->wait(), 1);
+    EXPECT_NE(decoder->err().find(path + " could not be written"), std::string::npos) << decoder->err();
+    EXPECT_EQ(decoder->rest(), "");
+    EXPECT_FALSE(server.accept(100ms)) << "no connection without a recording";
+
+    // A device that is always full: the first frame cannot be written, so
+    // it is not decoded and the run ends.
+    auto full = StartDecoder(dir, {"--json", "--connect", address(), "--record", "/dev/full"});
+    ASSERT_TRUE(server.accept());
+    ASSERT_TRUE(server.send(Kiss({Beacon(1)})));
+    EXPECT_EQ(full->wait(), 1);
+    EXPECT_EQ(full->rest(), "");
+    EXPECT_NE(full->err().find("/dev/full could not be written: No space left on device"), std::string::npos)
+        << full->err();
+}
+
+// An existing recording keeps its frames and gets the new ones after them;
+// read as a file afterwards, it gives the records that the run wrote, with
+// their receive times.
+TEST_F(LiveDecodeTest, ARecordingIsAppendedToAndReadsBackAsTheStreamedRecords)
+{
+    const Bytes earlier = Kiss({samples::StampFrame("2017-07-11 12:34:56"), Beacon(9)});
+    const std::string recording = dir.write("live.kss", earlier);
+    auto decoder = StartDecoder(dir, {"--json", "--connect", address(), "--record", recording});
+    ASSERT_TRUE(server.accept());
+    ASSERT_TRUE(server.send(Kiss({Beacon(1), EscapedBeacon(2)})));
+    std::vector<nlohmann::json> streamed{nextRecord(*decoder), nextRecord(*decoder)};
+    std::this_thread::sleep_for(1100ms);  // the next frame falls in another second: a second stamp
+    ASSERT_TRUE(server.send(Kiss({Beacon(3)})));
+    streamed.push_back(nextRecord(*decoder));
+    server.dropClient();
+    ASSERT_EQ(decoder->wait(), 0) << decoder->err();
+
+    const Bytes bytes = ReadBytes(recording);
+    ASSERT_GE(bytes.size(), earlier.size());
+    EXPECT_TRUE(std::equal(earlier.begin(), earlier.end(), bytes.begin())) << "the old frames stay first";
+
+    auto reader = StartDecoder(dir, {"--json", recording});
+    ASSERT_EQ(reader->wait(), 0) << reader->err();
+    const auto reread = JsonLines(reader->rest());
+    ASSERT_EQ(reread.size(), 4u);
+    EXPECT_EQ(reread[0]["rx_time"], "2017-07-11 12:34:56");
+    for (std::size_t i = 0; i < streamed.size(); ++i) {
+        nlohmann::json expected = streamed[i];
+        expected["record"] = static_cast<int>(i) + 2;
+        EXPECT_EQ(reread[i + 1], expected) << "record " << i + 2;
+        EXPECT_TRUE(LooksLikeStamp(streamed[i])) << streamed[i];
+    }
+    EXPECT_NE(streamed[0]["rx_time"], streamed[2]["rx_time"]);
+}
+
+// SIGINT and SIGTERM end a run cleanly: every record decoded is out, the
+// recording holds every complete frame, and the status is 0.
+TEST_F(LiveDecodeTest, AStopSignalEndsTheRunWithEverythingWritten)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const std::string recording = dir.path("stopped-" + std::to_string(signal) + ".kss");
+        auto decoder = StartDecoder(dir, {"--json", "--connect", address(), "--record", recording});
+        ASSERT_TRUE(server.accept());
+        const Bytes partial = Kiss({Beacon(2)});
+        ASSERT_TRUE(server.send(Concat({Kiss({Beacon(1)}), Bytes(partial.begin(), partial.begin() + 20)})));
+        const nlohmann::json line = nextRecord(*decoder);
+        decoder->signal(signal);
+        EXPECT_EQ(decoder->wait(), 0) << signal << ": " << decoder->err();
+        EXPECT_EQ(decoder->rest(), "") << signal;
+
+        auto reader = StartDecoder(dir, {"--json", recording});
+        ASSERT_EQ(reader->wait(), 0);
+        EXPECT_EQ(JsonLines(reader->rest()), std::vector<nlohmann::json>{line}) << signal;
+    }
+}
+
+TEST_F(LiveDecodeTest, AnIpv6ServerIsReachedInBrackets)
+{
+    KissTestServer v6(AF_INET6);
+    if (v6.port() == 0)
+        GTEST_SKIP() << "this machine has no IPv6 loopback address";
+    auto decoder = StartDecoder(dir, {"--json", "--connect", "[::1]:" + std::to_string(v6.port())});
+    ASSERT_TRUE(v6.accept());
+    ASSERT_TRUE(v6.send(Kiss({Beacon(6)})));
+    EXPECT_EQ(nextRecord(*decoder)["fields"]["Timestamp"], 6);
+    v6.dropClient();
+    EXPECT_EQ(decoder->wait(), 0) << decoder->err();
+}
+
+// "-" reads standard input and writes each record at once, as a pipe from a
+// KISS client or a serial port needs; the bytes are decoded as a file's.
+TEST_F(LiveDecodeTest, StandardInputIsDecodedAsItArrives)
+{
+    auto decoder = StartDecoder(dir, {"-"});
+    const Bytes first = Concat({Text("noise"), Kiss({samples::StampFrame("2017-07-11 12:34:56"), Beacon(1)})});
+    ASSERT_TRUE(decoder->write(first));
+    std::string csv;
+    for (int i = 0; i < 2; ++i) {  // the header and beacon 1, before the input ends
+        const auto line = decoder->readLine();
+        ASSERT_TRUE(line) << decoder->err();
+        csv += *line;
+    }
+    const Bytes rest = Kiss({EscapedBeacon(2)});
+    ASSERT_TRUE(decoder->write(Bytes(rest.begin(), rest.begin() + 30)));
+    ASSERT_TRUE(decoder->write(Bytes(rest.begin() + 30, rest.end())));
+    decoder->closeInput();
+    EXPECT_EQ(decoder->wait(), 0) << decoder->err();
+    EXPECT_EQ(csv + decoder->rest(), FileCsv(dir, Concat({first, rest})));
+
+    auto waiting = StartDecoder(dir, {"--json", "-"});
+    ASSERT_TRUE(waiting->write(Kiss({Beacon(3)})));
+    ASSERT_TRUE(waiting->readLine());
+    waiting->signal(SIGTERM);
+    EXPECT_EQ(waiting->wait(), 0) << "a stop signal while standard input is silent";
+}
+
+// A named FIFO among the files is read as it is written, like standard
+// input, and its writer keeps its pipe until it closes it.
+TEST_F(LiveDecodeTest, ANamedFifoIsDecodedAsItArrives)
+{
+    const std::string fifo = dir.path("radio.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto decoder = StartDecoder(dir, {"--json", fifo});
+    // Opened without waiting, as soon as the decoder has opened its end.
+    int writer = -1;
+    for (int tries = 0; writer < 0 && tries < 500; ++tries) {
+        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0)
+            std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_GE(writer, 0) << "the decoder did not open the FIFO: " << decoder->err();
+    ::fcntl(writer, F_SETFL, 0);
+    const Bytes first = Kiss({Beacon(1)});
+    ASSERT_EQ(::write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    EXPECT_EQ(nextRecord(*decoder)["fields"]["Timestamp"], 1);
+    const Bytes second = Kiss({Beacon(2)});
+    EXPECT_EQ(::write(writer, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+    ::close(writer);
+    EXPECT_EQ(decoder->wait(), 0) << decoder->err();
+    EXPECT_EQ(JsonLines(decoder->rest()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace norvane::testing

@@ -1,0 +1,224 @@
+// The chart's context menu: saving the chart as PNG, SVG or PDF, and copying
+// the values in view.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+
+#include "tests/ui/chart/chart_fixture.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/chart/chart_explorer.h"
+#include "ui/chart/chart_export.h"
+#include "ui/chart/history_chart.h"
+
+namespace norvane {
+namespace {
+
+using namespace norvane::testing;
+
+class ChartMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        chart.resize(kChartWidth, kChartHeight);
+        chart.show();
+        state = ChartStore(300);
+        chart.PlotFieldHistory(state, 6, true);
+        explorer.setStatusSink([this](const QString& text) { status = text; });
+        explorer.setSavePathChooser([this](QWidget*) { return chosenPath; });
+    }
+
+    // Opens the menu as a right click does and runs the entry named `name`.
+    void RunMenuEntry(const char* name)
+    {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, RowPixel(chart, 10), chart.mapToGlobal(RowPixel(chart, 10)));
+        QApplication::sendEvent(&chart, &event);
+        QMenu* menu = chart.findChild<QMenu*>("chartMenu");
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->isVisible());
+        QAction* action = menu->findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr) << name;
+        menu->hide();
+        action->trigger();
+    }
+
+    QString SaveAs(const QString& path)
+    {
+        chosenPath = path;
+        status.clear();
+        RunMenuEntry("SaveChartAs");
+        return status;
+    }
+
+    QTemporaryDir dir;
+    TelemetryState state;
+    HistoryChart chart;
+    ChartExplorer explorer{chart, state};
+    QString chosenPath;
+    QString status;
+};
+
+TEST_F(ChartMenuTest, OffersSaveAndCopy)
+{
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), chart.mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(&chart, &event);
+    QStringList captions;
+    for (QAction* action : explorer.contextMenu()->actions())
+        captions << action->text();
+    EXPECT_EQ(captions, (QStringList{"Save Chart As...", "Copy Values"}));
+    explorer.contextMenu()->hide();
+}
+
+TEST_F(ChartMenuTest, PngAtTheChartsSizeAndAtTwiceItsPixels)
+{
+    const QString path = dir.filePath("pass.png");
+    EXPECT_EQ(SaveAs(path), path + " has been written");
+    const QImage picture(path);
+    EXPECT_EQ(picture.size(), QSize(kChartWidth, kChartHeight));
+    const QImage dense(dir.filePath("pass@2x.png"));
+    EXPECT_EQ(dense.size(), QSize(2 * kChartWidth, 2 * kChartHeight));
+    EXPECT_EQ(picture, chart.toPixmap().toImage()) << "the file shows what the chart shows";
+}
+
+TEST_F(ChartMenuTest, SvgParsesBackAtTheChartsSize)
+{
+    const QString path = dir.filePath("pass.SVG");
+    EXPECT_EQ(SaveAs(path), path + " has been written");
+    QSvgRenderer svg(path);
+    ASSERT_TRUE(svg.isValid());
+    EXPECT_EQ(svg.viewBox(), QRect(0, 0, kChartWidth, kChartHeight));
+    QImage drawn(kChartWidth, kChartHeight, QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    svg.render(&painter);
+    painter.end();
+    EXPECT_NE(drawn.pixel(kChartWidth / 2, kChartHeight / 2), qRgba(0, 0, 0, 0)) << "the picture has content";
+}
+
+TEST_F(ChartMenuTest, PdfIsAPdfOfOnePage)
+{
+    const QString path = dir.filePath("pass.pdf");
+    EXPECT_EQ(SaveAs(path), path + " has been written");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-")) << bytes.left(8).toStdString();
+    const QRegularExpressionMatch page =
+        QRegularExpression(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])").match(QString::fromLatin1(bytes));
+    ASSERT_TRUE(page.hasMatch());
+    EXPECT_EQ(page.captured(1).toDouble(), kChartWidth) << "a page the chart's size in points";
+    EXPECT_EQ(page.captured(2).toDouble(), kChartHeight);
+    EXPECT_EQ(bytes.count("/Type /Page\n"), 1) << "one page";
+    EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
+}
+
+TEST_F(ChartMenuTest, AFolderThatCannotBeWrittenSaysSo)
+{
+    // A plain file where the folder should be stops any writer, root too.
+    const QString notAFolder = dir.filePath("notes.txt");
+    {
+        QFile file(notAFolder);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    for (const char* name : {"pass.png", "pass.svg", "pass.pdf"}) {
+        const QString path = notAFolder + "/" + name;
+        EXPECT_EQ(SaveAs(path), path + " could not be written");
+    }
+}
+
+TEST_F(ChartMenuTest, AFolderWithoutWriteRightsKeepsTheOldFile)
+{
+    const QString folder = dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString path = folder + "/pass.png";
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool ignored = QFileInfo(folder).isWritable();
+    if (!ignored) {
+        EXPECT_EQ(SaveAs(path), path + " could not be written");
+    }
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (ignored)
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), "earlier");
+}
+
+TEST_F(ChartMenuTest, UnknownExtensionOrCancelWritesNothing)
+{
+    const QString path = dir.filePath("pass.jpg");
+    EXPECT_EQ(SaveAs(path), path + " could not be written");
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(SaveAs(QString()), "") << "a cancelled dialog says nothing";
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(ChartMenuTest, TheMarkerIsNoPartOfTheSavedChart)
+{
+    explorer.setShownRecord(150);
+    ASSERT_TRUE(explorer.marker()->visible());
+    const QString path = dir.filePath("marked.png");
+    SaveAs(path);
+    HistoryChart plain;
+    plain.resize(kChartWidth, kChartHeight);
+    plain.PlotFieldHistory(state, 6, true);
+    EXPECT_EQ(QImage(path), plain.toPixmap().toImage());
+    EXPECT_TRUE(explorer.marker()->visible()) << "and it is back on the screen";
+}
+
+TEST_F(ChartMenuTest, CopyValuesPutsTheRowsInViewOnTheClipboard)
+{
+    struct Case {
+        QLocale locale;
+        const char* row5;
+    };
+    const Case cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "5\t2017-07-11 00000005\t-5.5\n"},
+        {QLocale(QLocale::German, QLocale::Germany), "5\t2017-07-11 00000005\t-5,5\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        ScopedLocale locale(c.locale);
+        explorer.showAllRows();
+        RunMenuEntry("CopyValues");
+        const QStringList all = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(all.size(), 300);
+        EXPECT_EQ(all[4] + "\n", c.row5);
+
+        Wheel(&chart, RowPixel(chart, 150), 12);
+        const RowsInView rows = RowsWithin(explorer.view(), 300);
+        RunMenuEntry("CopyValues");
+        const QStringList inView = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(inView.size(), rows.count());
+        EXPECT_TRUE(inView.front().startsWith(QString::number(rows.first) + "\t"));
+        EXPECT_TRUE(inView.back().startsWith(QString::number(rows.last) + "\t"));
+    }
+}
+
+TEST(ValuesText, LeavesOutRowsPastTheStore)
+{
+    TelemetryState state = ChartStore(5);
+    state.RecordCount = 3;  // an emptied and partly refilled store
+    EXPECT_EQ(ValuesText(state, 3, {2, 5}, QLocale::c()), "2\t2017-07-11 00000002\t102\n3\t2017-07-11 00000003\t103\n");
+    EXPECT_EQ(ValuesText(state, 3, {1, 0}, QLocale::c()), "");
+}
+
+TEST(HighDensityPath, PutsTheMarkBeforeTheExtension)
+{
+    EXPECT_EQ(HighDensityPath("/tmp/a.b/pass.png"), "/tmp/a.b/pass@2x.png");
+    EXPECT_EQ(HighDensityPath("pass.PNG"), "pass@2x.PNG");
+}
+
+}  // namespace
+}  // namespace norvane

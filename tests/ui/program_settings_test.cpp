@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "ui/program_settings.h"
+
+namespace norvane {
+namespace {
+
+// A file as earlier versions of the program wrote it: every choice in it is
+// read back, so that an update keeps what users saved.
+TEST(ProgramSettings, ReadsTheChoicesAFileOfAnEarlierVersionHolds)
+{
+    QTemporaryDir config;
+    QFile file(config.filePath("norvane-decoder.conf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nCountEachBeaconOnce=true\n\n"
+               "[OpenKissfile]\nlastFolder=/data/passes\n\n"
+               "[KissServer]\nhost=192.0.2.7\nport=8100\n");
+    file.close();
+
+    const ProgramSettings settings(config.path());
+    EXPECT_TRUE(settings.countEachBeaconOnce());
+    EXPECT_EQ(settings.lastLogFolder(), "/data/passes");
+    EXPECT_EQ(settings.connection().host, "192.0.2.7");
+    EXPECT_EQ(settings.connection().port, 8100);
+}
+
+TEST(ProgramSettings, WritesEachChoiceIntoOneFileMadeWhenFirstNeeded)
+{
+    QTemporaryDir config;
+    const QString folder = config.filePath("not-yet-made");
+    ProgramSettings settings(folder);
+    EXPECT_FALSE(settings.countEachBeaconOnce());
+    EXPECT_EQ(settings.lastLogFolder(), "") << "nothing before the first log";
+    EXPECT_EQ(settings.connection().host, "127.0.0.1");
+    EXPECT_EQ(settings.connection().port, 8001);
+
+    settings.setCountEachBeaconOnce(true);
+    settings.rememberLogFile("/data/passes/2017-07-11.kss");
+    settings.setConnection({QStringLiteral("::1"), 8002});
+
+    const ProgramSettings again(folder);
+    EXPECT_TRUE(again.countEachBeaconOnce());
+    EXPECT_EQ(again.lastLogFolder(), "/data/passes");
+    EXPECT_EQ(again.connection().host, "::1");
+    EXPECT_EQ(again.connection().port, 8002);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"norvane-decoder.conf"}));
+}
+
+TEST(ProgramSettings, APortOutOfRangeFallsBackToTheDefault)
+{
+    QTemporaryDir config;
+    QFile file(config.filePath("norvane-decoder.conf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[KissServer]\nport=70000\n");
+    file.close();
+    EXPECT_EQ(ProgramSettings(config.path()).connection().port, 8001);
+}
+
+// Without a configuration folder nothing is remembered, and nothing lands in
+// the working directory either.
+TEST(ProgramSettings, WithoutAConfigurationFolderNothingIsWrittenAnywhere)
+{
+    QTemporaryDir workDir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workDir.path()));
+    ProgramSettings settings{QString()};
+    settings.setCountEachBeaconOnce(true);
+    settings.rememberLogFile("/data/passes/2017-07-11.kss");
+    settings.setConnection({QStringLiteral("192.0.2.7"), 8100});
+    const bool countOnce = settings.countEachBeaconOnce();
+    const RememberedConnection loaded = settings.connection();
+    QDir::setCurrent(before);
+    EXPECT_TRUE(settings.path().isEmpty());
+    EXPECT_FALSE(countOnce);
+    EXPECT_EQ(loaded.host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(loaded.port, 8001);
+    EXPECT_TRUE(QDir(workDir.path()).entryList(QDir::Files).isEmpty());
+}
+
+}  // namespace
+}  // namespace norvane

@@ -1,0 +1,403 @@
+#include "chart_explorer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include "output/native_path.h"
+#include "ui/chart/chart_export.h"
+#include "ui/chart/history_chart.h"
+#include "ui/panel_text.h"
+#include "ui/window_style.h"
+
+namespace norvane {
+
+namespace {
+
+// One notch of the wheel shows this share of the rows in view.
+constexpr double kZoomPerNotch = 0.8;
+constexpr int kWheelNotch = 120;  // angleDelta of one notch
+constexpr int kReadoutInset = 3;
+
+const QColor kMarkerColour(230, 110, 0);
+
+QString Latin1(std::string_view bytes)
+{
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+QString ChooseSavePath(QWidget* parent, const QString& folder)
+{
+    struct Format {
+        QString filter;
+        QString suffix;
+    };
+    const Format formats[] = {
+        {QStringLiteral("PNG image (*.png)"), QStringLiteral("png")},
+        {QStringLiteral("SVG image (*.svg)"), QStringLiteral("svg")},
+        {QStringLiteral("PDF document (*.pdf)"), QStringLiteral("pdf")},
+    };
+    QStringList filters;
+    for (const Format& format : formats)
+        filters << format.filter;
+    QString chosenFilter;
+    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save Chart As"), folder,
+                                                filters.join(QStringLiteral(";;")), &chosenFilter);
+    // A name typed without an extension takes the one of the chosen format.
+    if (!path.isEmpty() && ChartFormatOf(path) == ChartFormat::Unknown)
+        for (const Format& format : formats)
+            if (format.filter == chosenFilter && !path.contains(QLatin1Char('.'), Qt::CaseInsensitive))
+                path += QLatin1Char('.') + format.suffix;
+    return path;
+}
+
+}  // namespace
+
+ChartExplorer::ChartExplorer(HistoryChart& chart, const TelemetryState& state, QObject* parent)
+    : QObject(parent), chart_(chart), state_(state)
+{
+    chart_.setMouseTracking(true);
+    chart_.setFocusPolicy(Qt::StrongFocus);  // Home needs the focus
+
+    readout_ = new QLabel(&chart_);
+    readout_->setObjectName(QStringLiteral("chartReadout"));
+    readout_->setFont(WindowFont());
+    readout_->setStyleSheet(QStringLiteral(
+        "QLabel { background: rgba(255, 255, 255, 230); border: 1px solid rgb(160, 160, 160); padding: 0px 3px; }"));
+    readout_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    readout_->hide();
+
+    // The marker has a paint buffer of its own: moving it redraws one line,
+    // not a million rows.
+    chart_.addLayer(QStringLiteral("marker"), chart_.layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    markerLayer_ = chart_.layer(QStringLiteral("marker"));
+    markerLayer_->setMode(QCPLayer::lmBuffered);
+    marker_ = new QCPItemStraightLine(&chart_);
+    marker_->setLayer(markerLayer_);
+    marker_->setPen(QPen(kMarkerColour, 1));
+    marker_->setSelectable(false);
+    marker_->setVisible(false);
+
+    connect(&chart_, &HistoryChart::plotted, this, &ChartExplorer::onPlotted);
+    chart_.installEventFilter(this);
+}
+
+ChartExplorer::~ChartExplorer() = default;
+
+RowSpan ChartExplorer::view() const { return {chart_.xAxis->range().lower, chart_.xAxis->range().upper}; }
+
+void ChartExplorer::onPlotted(int field, int rows, bool bars)
+{
+    // Another field or chart type over the same rows keeps the rows in view;
+    // a different store starts from all of them.
+    const bool keepView = !showsAll_ && rows == rows_ && rows > 0;
+    const RowSpan kept = span_;
+    field_ = field;
+    rows_ = rows;
+    bars_ = bars;
+    impulses_ = bars && chart_.lineSeries()->visible();
+    plottedTicks_ = chart_.rowTicks();
+    plottedValues_ = chart_.yAxis->range();
+    extremes_.reset();
+    readoutRow_ = 0;
+    readout_->hide();
+    showsAll_ = true;
+    if (keepView)
+        applyView(kept, false);
+    placeMarker(false);
+}
+
+void ChartExplorer::applyView(const RowSpan& span, bool redraw)
+{
+    if (span == AllRows(rows_)) {
+        restorePlottedView();
+    } else {
+        showsAll_ = false;
+        span_ = span;
+        chart_.xAxis->setRange(span.lower, span.upper);
+        const RowsInView rows = RowsWithin(span, rows_);
+        QMap<double, QString> ticks;
+        for (int row : LabelledRows(rows))
+            ticks.insert(row, row <= state_.RecordCount ? RowLabel(state_.record(row).RxTime) : QString());
+        if (auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(chart_.xAxis->ticker()))
+            ticker->setTicks(ticks);
+        if (rows.count() > 0) {
+            const RowExtremes::Extremes values = extremes().over(rows.first, rows.last);
+            chart_.yAxis->setRange(ValueRange(values.low, values.high, bars_));
+        }
+        if (impulses_)
+            showBarsWithin(rows);
+    }
+    if (redraw)
+        chart_.replot();
+}
+
+void ChartExplorer::restorePlottedView()
+{
+    showsAll_ = true;
+    chart_.xAxis->setRange(AllRows(rows_).lower, AllRows(rows_).upper);
+    if (auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(chart_.xAxis->ticker()))
+        ticker->setTicks(plottedTicks_);
+    chart_.yAxis->setRange(plottedValues_);
+    if (impulses_) {
+        chart_.barSeries()->data()->clear();
+        chart_.barSeries()->setVisible(false);
+        chart_.lineSeries()->setVisible(true);
+    }
+}
+
+void ChartExplorer::showBarsWithin(const RowsInView& rows)
+{
+    // Zoomed in far enough, bars that were lines from zero get their width
+    // back; only the rows in view, and one beside each end, become bars.
+    QCPBars* bars = chart_.barSeries();
+    const bool asBars = rows.count() <= chart_.axisRect()->width();
+    if (asBars) {
+        QVector<QCPBarsData> data;
+        const int first = std::max(1, rows.first - 1);
+        const int last = std::min(rows_, rows.last + 1);
+        data.reserve(last - first + 1);
+        for (int row = first; row <= last; ++row)
+            data.append(QCPBarsData(row, rowValue(row)));
+        bars->data()->set(data, true);
+    } else {
+        bars->data()->clear();
+    }
+    bars->setVisible(asBars);
+    chart_.lineSeries()->setVisible(!asBars);
+}
+
+const RowExtremes& ChartExplorer::extremes()
+{
+    if (!extremes_) {
+        std::vector<double> values(static_cast<std::size_t>(rows_));
+        for (int row = 1; row <= rows_; ++row)
+            values[static_cast<std::size_t>(row - 1)] = rowValue(row);
+        extremes_ = std::make_unique<RowExtremes>(std::move(values));
+    }
+    return *extremes_;
+}
+
+double ChartExplorer::rowValue(int row) const
+{
+    // The line holds every row unless the plot drew bars as bars.
+    const auto& line = *chart_.lineSeries()->data();
+    if (line.size() == rows_)
+        return line.at(row - 1)->value;
+    const auto& bars = *chart_.barSeries()->data();
+    return bars.size() == rows_ ? bars.at(row - 1)->value : 0.0;
+}
+
+std::optional<int> ChartExplorer::rowAt(const QPoint& pixel) const
+{
+    if (rows_ == 0 || !chart_.axisRect()->rect().contains(pixel))
+        return std::nullopt;
+    const RowsInView rows = RowsWithin(view(), rows_);
+    if (rows.count() == 0)
+        return std::nullopt;
+    const double key = chart_.xAxis->pixelToCoord(pixel.x());
+    return std::clamp(static_cast<int>(std::lround(key)), rows.first, rows.last);
+}
+
+void ChartExplorer::updateReadout(const QPoint& pixel)
+{
+    const std::optional<int> row = rowAt(pixel);
+    if (!row) {
+        readout_->hide();
+        readoutRow_ = 0;
+        return;
+    }
+    if (*row == readoutRow_ && readout_->isVisible())
+        return;
+    readoutRow_ = *row;
+    QString text = QStringLiteral("#") + QString::number(*row);
+    if (*row <= state_.RecordCount)
+        text += QStringLiteral("  ") + Latin1(state_.record(*row).RxTime);
+    text += QStringLiteral("  ") + LocaleNumberText(rowValue(*row), QLocale());
+    if (field_ >= 0 && field_ < kValueSlots && !state_.FieldTable[static_cast<std::size_t>(field_)].unit.empty())
+        text += QLatin1Char(' ') + Latin1(state_.FieldTable[static_cast<std::size_t>(field_)].unit);
+    readout_->setText(text);
+    readout_->adjustSize();
+    const QRect plot = chart_.axisRect()->rect();
+    readout_->move(plot.right() - readout_->width() - kReadoutInset + 1, plot.top() + kReadoutInset);
+    readout_->show();
+}
+
+void ChartExplorer::setShownRecord(int record)
+{
+    if (record == shownRecord_)
+        return;
+    shownRecord_ = record;
+    placeMarker(true);
+}
+
+void ChartExplorer::placeMarker(bool redraw)
+{
+    const bool shown = shownRecord_ >= 1 && shownRecord_ <= rows_;
+    if (shown) {
+        marker_->point1->setCoords(shownRecord_, 0.0);
+        marker_->point2->setCoords(shownRecord_, 1.0);
+    }
+    const bool changed = shown || marker_->visible();
+    marker_->setVisible(shown);
+    if (redraw && changed)
+        markerLayer_->replot();
+}
+
+void ChartExplorer::zoom(double anchorRow, double factor)
+{
+    if (rows_ == 0)
+        return;
+    const RowSpan span = ZoomedSpan(view(), anchorRow, factor, rows_);
+    if (span == view())
+        return;
+    const double anchorPixel = chart_.xAxis->coordToPixel(anchorRow);
+    applyView(span, false);
+    if (!showsAll_) {
+        // Value labels of another width move the plot's left edge; the row
+        // under the pointer keeps its pixel all the same.
+        for (auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
+            chart_.plotLayout()->update(phase);
+        const double drift = chart_.xAxis->coordToPixel(anchorRow) - anchorPixel;
+        if (std::abs(drift) >= 0.5)
+            applyView(ShiftedSpan(span, drift * span.size() / std::max(1, chart_.axisRect()->width()), rows_), false);
+    }
+    chart_.replot();
+}
+
+void ChartExplorer::pan(double rows)
+{
+    if (showsAll_)
+        return;
+    applyView(ShiftedSpan(view(), rows, rows_), true);
+}
+
+void ChartExplorer::showAllRows()
+{
+    if (showsAll_)
+        return;
+    applyView(AllRows(rows_), true);
+}
+
+QMenu* ChartExplorer::contextMenu()
+{
+    if (!menu_) {
+        menu_ = new QMenu(&chart_);
+        menu_->setObjectName(QStringLiteral("chartMenu"));
+        QAction* save = menu_->addAction(QStringLiteral("Save Chart As..."), this, &ChartExplorer::saveChartAs);
+        save->setObjectName(QStringLiteral("SaveChartAs"));
+        QAction* copy = menu_->addAction(QStringLiteral("Copy Values"), this, &ChartExplorer::copyValues);
+        copy->setObjectName(QStringLiteral("CopyValues"));
+    }
+    return menu_;
+}
+
+void ChartExplorer::saveChartAs()
+{
+    const QString path = chooseSavePath_ ? chooseSavePath_(&chart_) : ChooseSavePath(&chart_, NativePath(state_.ImagePath));
+    if (path.isEmpty())
+        return;
+    // The saved chart shows the data; where the panel stands is no part of it.
+    const bool markerShown = marker_->visible();
+    marker_->setVisible(false);
+    const QString status = SaveChart(chart_, path);
+    marker_->setVisible(markerShown);
+    report(status);
+}
+
+void ChartExplorer::copyValues()
+{
+    QGuiApplication::clipboard()->setText(ValuesText(state_, field_, RowsWithin(view(), rows_), QLocale()));
+}
+
+void ChartExplorer::report(const QString& text)
+{
+    if (status_)
+        status_(text);
+}
+
+bool ChartExplorer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != &chart_)
+        return false;
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const int delta = wheel->angleDelta().y();
+        if (delta == 0)
+            return false;
+        // Away from the user (a positive delta) zooms in.
+        const QPoint pixel = wheel->position().toPoint();
+        zoom(chart_.xAxis->pixelToCoord(pixel.x()), std::pow(kZoomPerNotch, static_cast<double>(delta) / kWheelNotch));
+        updateReadout(pixel);
+        return true;
+    }
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        pressed_ = true;
+        dragging_ = false;
+        pressPixel_ = mouse->position().toPoint();
+        pressSpan_ = view();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint pixel = mouse->position().toPoint();
+        if (pressed_ && (mouse->buttons() & Qt::LeftButton)) {
+            if (!dragging_ && (pixel - pressPixel_).manhattanLength() >= QApplication::startDragDistance())
+                dragging_ = true;
+            if (dragging_ && !showsAll_) {
+                const double rowsPerPixel = pressSpan_.size() / std::max(1, chart_.axisRect()->width());
+                applyView(ShiftedSpan(pressSpan_, (pressPixel_.x() - pixel.x()) * rowsPerPixel, rows_), true);
+            }
+        }
+        updateReadout(pixel);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        const bool clicked = pressed_ && !dragging_;
+        pressed_ = dragging_ = false;
+        if (clicked)
+            if (const std::optional<int> row = rowAt(pressPixel_))
+                emit recordClicked(*row);
+        return true;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+            return false;
+        showAllRows();
+        return true;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Home && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            showAllRows();
+            return true;
+        }
+        return false;
+    }
+    case QEvent::Leave:
+        readout_->hide();
+        readoutRow_ = 0;
+        return false;
+    case QEvent::ContextMenu:
+        contextMenu()->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace norvane

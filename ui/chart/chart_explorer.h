@@ -1,0 +1,106 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QMap>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <qcustomplot.h>
+
+#include "decoder/telemetry_state.h"
+#include "ui/chart/chart_rows.h"
+
+class QLabel;
+class QMenu;
+
+namespace norvane {
+
+class HistoryChart;
+
+// Makes the history chart explorable: the wheel zooms the row axis around the
+// pointer, a drag pans it, a double-click or Home shows all rows again; a
+// readout names the row under the pointer, a click asks for its record, a
+// thin marker stands on the record the panel shows, and a context menu saves
+// the chart or copies the values in view. Until the user zooms, the chart
+// shows exactly what its plot drew.
+class ChartExplorer : public QObject {
+    Q_OBJECT
+public:
+    ChartExplorer(HistoryChart& chart, const TelemetryState& state, QObject* parent = nullptr);
+    ~ChartExplorer() override;
+
+    // The record the panel shows; the marker stands on its row.
+    void setShownRecord(int record);
+    // Where status texts go (the window's status line).
+    void setStatusSink(std::function<void(const QString&)> sink) { status_ = std::move(sink); }
+    // Asks for the file "Save Chart As..." writes; an empty name cancels.
+    void setSavePathChooser(std::function<QString(QWidget*)> chooser) { chooseSavePath_ = std::move(chooser); }
+
+    RowSpan view() const;
+    bool showsAllRows() const { return showsAll_; }
+    QLabel* readout() const { return readout_; }
+    QCPItemStraightLine* marker() const { return marker_; }
+    QMenu* contextMenu();
+
+    // What the mouse and keyboard do, also callable directly.
+    void zoom(double anchorRow, double factor);
+    void pan(double rows);
+    void showAllRows();
+    void saveChartAs();
+    void copyValues();
+
+signals:
+    // A row was clicked (not dragged): its record should be shown.
+    void recordClicked(int record);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onPlotted(int field, int rows, bool bars);
+    // Puts `span` in place: rows, labels, value axis and series; redraws
+    // unless a plot is about to.
+    void applyView(const RowSpan& span, bool redraw);
+    void restorePlottedView();
+    void showBarsWithin(const RowsInView& rows);
+    const RowExtremes& extremes();
+    double rowValue(int row) const;
+    std::optional<int> rowAt(const QPoint& pixel) const;
+    void updateReadout(const QPoint& pixel);
+    void placeMarker(bool redraw);
+    void report(const QString& text);
+
+    HistoryChart& chart_;
+    const TelemetryState& state_;
+    QLabel* readout_ = nullptr;
+    QCPLayer* markerLayer_ = nullptr;
+    QCPItemStraightLine* marker_ = nullptr;
+    QMenu* menu_ = nullptr;
+    std::function<void(const QString&)> status_;
+    std::function<QString(QWidget*)> chooseSavePath_;
+
+    // What the last plot drew, to return to it exactly.
+    int field_ = 0;
+    int rows_ = 0;
+    bool bars_ = true;
+    bool impulses_ = false;  // bars drawn as lines from zero, being denser than pixels
+    QMap<double, QString> plottedTicks_;
+    QCPRange plottedValues_;
+
+    bool showsAll_ = true;
+    RowSpan span_;  // the rows in view while zoomed
+    std::unique_ptr<RowExtremes> extremes_;  // built at the first zoom after a plot
+    int shownRecord_ = 0;
+    int readoutRow_ = 0;
+
+    // A left press becomes a drag once the pointer moves far enough.
+    bool pressed_ = false;
+    bool dragging_ = false;
+    QPoint pressPixel_;
+    RowSpan pressSpan_;
+};
+
+}  // namespace norvane

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include "decoder/telemetry_state.h"
+#include "ui/chart/chart_rows.h"
+
+class QCustomPlot;
+
+namespace norvane {
+
+// The picture formats the chart can be saved in, told by the file name's
+// extension (any letter case).
+enum class ChartFormat { Png, Svg, Pdf, Unknown };
+ChartFormat ChartFormatOf(const QString& path);
+
+// Where the PNG at twice the chart's pixels goes beside `pngPath`:
+// "chart.png" gives "chart@2x.png".
+QString HighDensityPath(const QString& pngPath);
+
+// Writes the chart at its size on the screen as PNG, SVG or PDF by the
+// extension of `path`; a PNG comes with a second one at twice the pixels.
+// Files are replaced atomically. Returns the status text for the window.
+QString SaveChart(QCustomPlot& chart, const QString& path);
+
+// Rows `view` of field `field` as text: one line per row with the record
+// number, the receive time and the value (number text in `locale`),
+// separated by tabs. Rows past the store's RecordCount are left out.
+QString ValuesText(const TelemetryState& state, int field, const RowsInView& view, const QLocale& locale);
+
+}  // namespace norvane

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QAbstractSocket>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include "connect_dialog.h"
+#include "decoder/retry_delay.h"
+#include "ui/program_settings.h"
+
+class QTcpSocket;
+class QTimer;
+
+namespace norvane {
+
+class KissRecordingFile;
+class LiveFeed;
+class WindowOps;
+struct TelemetryState;
+
+// What a live connection asks of the window besides the decoding core's operations.
+class LiveView {
+public:
+    virtual ~LiveView() = default;
+
+    // A new load whose one entry is the recording (empty: none), with the
+    // store emptied as "Open Kissfile" empties it.
+    virtual void StartLiveLoad(const std::string& recordingPath) = 0;
+    // Records arrived: the navigator's range grows, and it moves on to the
+    // new last record if it showed the last one.
+    virtual void ShowNewRecords() = 0;
+    virtual void RedrawChart() = 0;
+    virtual void SetStatusText(const QString& text) = 0;
+};
+
+// A connection to a KISS server: asks where to, records every frame, feeds
+// it to the store through the live feed, keeps the window up to date without
+// drawing more often than it can, and reconnects after a loss until told to
+// stop.
+class LiveConnection : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Idle, Connecting, Connected, WaitingToRetry };
+    enum class StopCause { Disconnect, OpenLog };
+    using AskTarget = std::function<std::optional<LiveTarget>(const LiveTarget& proposed)>;
+
+    // `configDir` holds the program's settings file.
+    LiveConnection(TelemetryState& state, WindowOps& window, LiveView& view, const QString& configDir,
+                   QObject* parent = nullptr);
+    ~LiveConnection() override;
+
+    // The dialog; tests hand in their own answer.
+    void setAskTarget(AskTarget ask) { ask_ = std::move(ask); }
+    // How long one second of a retry delay lasts, so that tests need not wait.
+    void setRetrySecond(std::chrono::milliseconds second) { retrySecond_ = second; }
+
+    // "Connect to KISS Server...": proposes the last choices, asks, remembers and starts.
+    void ConnectCommand();
+    // Opens the recording, starts a new load and connects. False (and the
+    // status line says so) when the recording cannot be written.
+    bool Start(const LiveTarget& target);
+    // Ends the connection or the wait for the next attempt and closes the
+    // recording; false when there was nothing to end.
+    bool Stop(StopCause cause = StopCause::Disconnect);
+
+    State state() const { return state_; }
+    bool active() const { return state_ != State::Idle; }
+    const LiveTarget& target() const { return target_; }
+
+signals:
+    void activeChanged(bool active);
+
+private:
+    void Dial();
+    void OnConnected();
+    void OnReadyRead();
+    void OnLost();
+    void OnConnectFailed(QAbstractSocket::SocketError error);
+    void Take(const QByteArray& bytes);
+    void End(const QString& status);
+    void SetState(State state);
+    void CloseFeed();
+    QString FailureText(QAbstractSocket::SocketError error) const;
+    QString WithRecordingNote(const QString& text) const;
+    void ShowCounts();
+    void RecordsArrived();
+    void RefreshPanel();
+    void RedrawChart();
+    void FlushPending();
+
+    TelemetryState& store_;
+    WindowOps& window_;
+    LiveView& view_;
+    ProgramSettings settings_;  // the last log folder is shared with "Open Kissfile": a recording is a log
+    AskTarget ask_;
+    std::chrono::milliseconds retrySecond_{1000};
+
+    State state_ = State::Idle;
+    LiveTarget target_;
+    bool everConnected_ = false;        // since Start: a failure before that ends the attempt
+    bool recordingIsNew_ = false;       // Start created the file: an unused one is removed
+    RetryDelay retryDelay_;
+    QTcpSocket* socket_ = nullptr;
+    QTimer* retryTimer_ = nullptr;
+    std::unique_ptr<KissRecordingFile> recording_;
+    std::unique_ptr<LiveFeed> feed_;
+    std::uint64_t beaconsShown_ = 0;    // on the panel and the navigator
+    std::uint64_t beaconsCharted_ = 0;
+
+    // The panel is refreshed at most once per screen frame, the chart a few
+    // times a second and never for more than a fifth of the time.
+    QTimer* panelTimer_ = nullptr;
+    QTimer* chartTimer_ = nullptr;
+    QElapsedTimer sincePanel_;
+    QElapsedTimer sinceChart_;
+    qint64 lastChartCost_ = 0;
+};
+
+}  // namespace norvane

@@ -1,0 +1,79 @@
+#include "program_settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace norvane {
+namespace {
+
+// Every key of the file. The names are those that earlier versions wrote, so
+// that users' saved choices survive.
+const QString kCountOnceKey = QStringLiteral("CountEachBeaconOnce");
+const QString kLastFolderKey = QStringLiteral("OpenKissfile/lastFolder");
+const QString kHostKey = QStringLiteral("KissServer/host");
+const QString kPortKey = QStringLiteral("KissServer/port");
+
+}  // namespace
+
+ProgramSettings::ProgramSettings(const QString& folder)
+    : path_(folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("norvane-decoder.conf")))
+{
+}
+
+bool ProgramSettings::countEachBeaconOnce() const
+{
+    if (path_.isEmpty())
+        return false;
+    return QSettings(path_, QSettings::IniFormat).value(kCountOnceKey, false).toBool();
+}
+
+void ProgramSettings::setCountEachBeaconOnce(bool on)
+{
+    if (path_.isEmpty())
+        return;
+    QDir().mkpath(QFileInfo(path_).path());
+    QSettings settings(path_, QSettings::IniFormat);
+    settings.setValue(kCountOnceKey, on);
+    settings.sync();
+}
+
+QString ProgramSettings::lastLogFolder() const
+{
+    if (path_.isEmpty())
+        return QString();
+    return QSettings(path_, QSettings::IniFormat).value(kLastFolderKey).toString();
+}
+
+void ProgramSettings::rememberLogFile(const QString& logPath)
+{
+    if (path_.isEmpty())
+        return;
+    QSettings settings(path_, QSettings::IniFormat);
+    settings.setValue(kLastFolderKey, QDir::toNativeSeparators(QFileInfo(logPath).absolutePath()));
+}
+
+RememberedConnection ProgramSettings::connection() const
+{
+    RememberedConnection remembered;
+    if (path_.isEmpty())
+        return remembered;
+    const QSettings settings(path_, QSettings::IniFormat);
+    remembered.host = settings.value(kHostKey, remembered.host).toString();
+    bool isNumber = false;
+    const uint port = settings.value(kPortKey).toUInt(&isNumber);
+    if (isNumber && port >= 1 && port <= 65535)
+        remembered.port = static_cast<quint16>(port);
+    return remembered;
+}
+
+void ProgramSettings::setConnection(const RememberedConnection& remembered)
+{
+    if (path_.isEmpty())
+        return;
+    QSettings settings(path_, QSettings::IniFormat);
+    settings.setValue(kHostKey, remembered.host);
+    settings.setValue(kPortKey, remembered.port);
+}
+
+}  // namespace norvane

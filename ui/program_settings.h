@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+namespace norvane {
+
+// The KISS server that "Connect to KISS Server..." proposes.
+struct RememberedConnection {
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 8001;
+};
+
+// The program's own settings file, norvane-decoder.conf in the user's
+// configuration folder: the choices that outlive a run. Every key of the file
+// is read and written here. conf.ini belongs to the user and is never
+// written. Without a folder nothing is remembered: the defaults are read and
+// nothing is saved.
+class ProgramSettings {
+public:
+    explicit ProgramSettings(const QString& folder = QString());
+
+    QString path() const { return path_; }
+
+    // "Count Each Beacon Once"; off until the user turns it on.
+    bool countEachBeaconOnce() const;
+    void setCountEachBeaconOnce(bool on);
+
+    // The folder of the last log opened or recorded; empty until then.
+    QString lastLogFolder() const;
+    void rememberLogFile(const QString& logPath);
+
+    // Written only once the user has connected.
+    RememberedConnection connection() const;
+    void setConnection(const RememberedConnection& remembered);
+
+private:
+    QString path_;
+};
+
+}  // namespace norvane
