@@ -1,8 +1,10 @@
 #pragma once
 
-// A time-series database server started by the test: Debian's influxd on the
-// loopback address, on free ports, with its data in a scratch folder, and a
-// small HTTP client for it. Tests that need it skip when influxd is missing.
+// A time-series database server started by a test or a benchmark: Debian's
+// influxd on the loopback address, on free ports, with its data in a folder
+// of its own that goes with it, and a small HTTP client for it. Tests that
+// need it skip when influxd is missing. No test framework in here, so that
+// the benchmark shares it.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -10,6 +12,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,8 +26,6 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-
-#include "../decoder/log_fixtures.h"
 
 namespace norvane::testing {
 
@@ -93,8 +94,11 @@ public:
     explicit InfluxTestServer(bool authEnabled = false)
         : httpPort_(FreeLoopbackPort()), rpcPort_(FreeLoopbackPort()), authEnabled_(authEnabled)
     {
-        const std::string data = dir_.path();
-        std::ofstream config(dir_.path("influxd.conf"));
+        std::string pattern = (std::filesystem::temp_directory_path() / "norvane-influxd-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            dir_ = pattern;
+        const std::string data = dir_.string();
+        std::ofstream config(path("influxd.conf"));
         config << "reporting-disabled = true\n"
                << "bind-address = \"127.0.0.1:" << rpcPort_ << "\"\n"
                << "[meta]\n  dir = \"" << data << "/meta\"\n"
@@ -107,7 +111,13 @@ public:
                << "[subscriber]\n  enabled = false\n"
                << "[logging]\n  level = \"warn\"\n";
     }
-    ~InfluxTestServer() { stop(); }
+    ~InfluxTestServer()
+    {
+        stop();
+        std::error_code ignored;
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_, ignored);
+    }
     InfluxTestServer(const InfluxTestServer&) = delete;
     InfluxTestServer& operator=(const InfluxTestServer&) = delete;
 
@@ -117,10 +127,10 @@ public:
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        const std::string log = dir_.path("influxd.log");
+        const std::string log = path("influxd.log");
         posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::string program = kInfluxd, option = "-config", config = dir_.path("influxd.conf");
+        std::string program = kInfluxd, option = "-config", config = path("influxd.conf");
         char* argv[] = {program.data(), option.data(), config.data(), nullptr};
         char home[] = "HOME=/nonexistent";
         char* envp[] = {home, nullptr};
@@ -155,7 +165,7 @@ public:
     std::string url() const { return "http://127.0.0.1:" + std::to_string(httpPort_); }
     std::string log() const
     {
-        std::ifstream in(dir_.path("influxd.log"));
+        std::ifstream in(path("influxd.log"));
         std::ostringstream text;
         text << in.rdbuf();
         return text.str();
@@ -201,7 +211,9 @@ public:
     }
 
 private:
-    ScratchDir dir_;
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::filesystem::path dir_;
     int httpPort_;
     int rpcPort_;
     bool authEnabled_;
