@@ -165,8 +165,7 @@ int main(int argc, char** argv)
     };
     const auto stored = [&] { return server.count("norvane") == static_cast<std::size_t>(beacons); };
 
-    std::vector<double> curl, sent, sentPeak;
-    for (int r = 0; r < serverRuns; ++r) {
+    const auto postWithCurl = [&] {
         freshDatabase();
         const std::string codes = (dir / "codes.txt").string();
         const ChildResult c = RunChild({"/usr/bin/curl", "-K", (dir / "curl.conf").string()}, codes);
@@ -176,15 +175,32 @@ int main(int argc, char** argv)
         while (answers >> code)
             written += code == "204";
         Require(c.status == 0 && written == batches && stored(), "curl's posts were not all stored");
-        curl.push_back(c.seconds);
-
+        return c;
+    };
+    const auto sendWithDecoder = [&] {
         freshDatabase();
         const ChildResult d = RunChild({NORVANE_DECODE_PATH, "--influx-url", server.url(), log}, "/dev/null",
                                        (dir / "decode-err.txt").string());
         Require(d.status == 0 && stored(), "norvane-decode's points were not all stored");
+        return d;
+    };
+    std::vector<double> curl, sent, sentPeak;
+    for (int r = 0; r < serverRuns; ++r) {
+        // Which goes first changes from run to run: the server may still be
+        // busy with the database dropped before.
+        ChildResult c, d;
+        if (r % 2 == 0) {
+            c = postWithCurl();
+            d = sendWithDecoder();
+        } else {
+            d = sendWithDecoder();
+            c = postWithCurl();
+        }
+        curl.push_back(c.seconds);
         sent.push_back(d.seconds);
         sentPeak.push_back(d.peakBytes);
         std::printf("run %d: curl %.2f s, norvane-decode --influx-url %.2f s\n", r + 1, c.seconds, d.seconds);
+        std::fflush(stdout);
     }
     std::printf("curl, %zu batches of up to %zu points: median %.2f s\n", batches, kBatchPoints, Median(curl));
     std::printf("norvane-decode --influx-url:       median %.2f s, peak %.1f MB; %.2f times curl's time\n",

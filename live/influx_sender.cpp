@@ -37,8 +37,12 @@ std::size_t KeepAnswer(char* data, std::size_t, std::size_t size, void* answer)
 
 }  // namespace
 
-InfluxSender::InfluxSender(InfluxTarget target, bool live, StatusText status)
-    : target_(std::move(target)), writeUrl_(WriteUrl(target_)), status_(std::move(status)), live_(live)
+InfluxSender::InfluxSender(InfluxTarget target, bool live, StatusText status, std::function<void()> refused)
+    : target_(std::move(target)),
+      writeUrl_(WriteUrl(target_)),
+      status_(std::move(status)),
+      onRefused_(std::move(refused)),
+      live_(live)
 {
     CURL* curl = curl_easy_init();
     curl_ = curl;
@@ -188,6 +192,8 @@ void InfluxSender::send(const Batch& batch)
             refused_ = true;
             problem_ = read.message;
             status_(read.message);
+            if (onRefused_)
+                onRefused_();
             return;
         case WriteOutcome::Retry:
             break;

@@ -46,7 +46,10 @@ public:
     // a refusal for good, giving up.
     using StatusText = std::function<void(const std::string&)>;
 
-    InfluxSender(InfluxTarget target, bool live, StatusText status);
+    // `refused` is called from the sending thread when the server refuses
+    // the points for good, so that live input, which may be silent for a
+    // long time, can end at once.
+    InfluxSender(InfluxTarget target, bool live, StatusText status, std::function<void()> refused = {});
     ~InfluxSender();
     InfluxSender(const InfluxSender&) = delete;
     InfluxSender& operator=(const InfluxSender&) = delete;
@@ -92,6 +95,7 @@ private:
     const InfluxTarget target_;
     const std::string writeUrl_;
     const StatusText status_;
+    const std::function<void()> onRefused_;
     void* curl_ = nullptr;
 
     mutable std::mutex mutex_;

@@ -1,5 +1,6 @@
 #include "influx_upload.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,7 +21,13 @@ InfluxUpload::InfluxUpload(const std::string& url, const std::string& database, 
     : url_(url), database_(database), recordPath_(std::move(recordPath))
 {
     InfluxTarget target{url, database, Environment("INFLUX_USERNAME"), Environment("INFLUX_PASSWORD")};
-    sender_ = std::make_unique<InfluxSender>(std::move(target), live, Say);
+    // A refusal for good ends live input as a stop signal does (the program
+    // takes SIGTERM as that while it sends), rather than at the next frame.
+    const auto endLiveInput = [live] {
+        if (live)
+            std::raise(SIGTERM);
+    };
+    sender_ = std::make_unique<InfluxSender>(std::move(target), live, Say, endLiveInput);
 }
 
 std::function<bool(std::string_view)> InfluxUpload::sink()
@@ -48,7 +55,8 @@ int InfluxUpload::finish(int decodeStatus)
         Say(written + " of " + handed + " records written");
         return 1;
     }
-    Say(written + " records written to database \"" + database_ + "\" at " + url_);
+    if (counts.handed > 0 || decodeStatus == 0)
+        Say(written + " records written to database \"" + database_ + "\" at " + url_);
     return decodeStatus;
 }
 

@@ -16,7 +16,8 @@ namespace norvane {
 class InfluxUpload {
 public:
     // `recordPath`: where a live run records its frames, "" for none; the
-    // way to send what could not be sent names it.
+    // way to send what could not be sent names it. Expects the stop signals
+    // to be installed (StopSignal::Install) when `live`.
     InfluxUpload(const std::string& url, const std::string& database, bool live, std::string recordPath);
 
     // Where the record writer hands its lines.

@@ -278,8 +278,8 @@ int main(int argc, char** argv)
             options.influx = true;
         } else if (arg == "--influx-url" && hasValue) {
             options.influxUrl = argv[++i];
-            if (options.influxUrl.empty())
-                return UsageError("--influx-url needs the server's address");
+            if (options.influxUrl.rfind("http://", 0) != 0 && options.influxUrl.rfind("https://", 0) != 0)
+                return UsageError("--influx-url takes the server's address, http://HOST:PORT or https://...");
         } else if (arg == "--influx-db" && hasValue) {
             options.influxDb = argv[++i];
             if (options.influxDb->empty())

@@ -88,7 +88,8 @@ TEST_F(InfluxOutputTest, OptionsThatDoNotGoTogether)
         {"JSON and line protocol", {"--json", "--influx", log}, "--json goes without --influx"},
         {"JSON sent to a server", {"--json", "--influx-url", "http://127.0.0.1:8086", log}, "--json goes without"},
         {"a database without a server", {"--influx-db", "telemetry", log}, "--influx-db goes with --influx-url"},
-        {"an empty address", {"--influx-url", "", log}, "--influx-url needs"},
+        {"an empty address", {"--influx-url", "", log}, "--influx-url takes the server's address"},
+        {"an address without a scheme", {"--influx-url", "127.0.0.1:8086", log}, "--influx-url takes"},
         {"an empty database name", {"--influx-url", "http://127.0.0.1:8086", "--influx-db", "", log}, "--influx-db needs"},
     };
     for (const auto& c : cases) {

@@ -145,6 +145,20 @@ TEST_F(InfluxServerTest, AStopSignalSendsWhatWasDecoded)
     EXPECT_EQ(server->count("norvane"), 3u);
 }
 
+// A refusal for good ends a live run at once, not at the next frame, which
+// may be a whole orbit away.
+TEST_F(InfluxServerTest, ARefusalEndsALiveRunAtOnce)
+{
+    KissTestServer kiss;
+    auto decoder = StartDecoder(dir, {"--influx-url", server->url(), "--influx-db", "missing", "--connect",
+                                      "127.0.0.1:" + std::to_string(kiss.port())});
+    ASSERT_TRUE(kiss.accept());
+    ASSERT_TRUE(kiss.send(Kiss({Beacon(1), Beacon(2)})));
+    EXPECT_EQ(decoder->wait(10s), 1) << decoder->err();
+    EXPECT_NE(decoder->err().find("has no database \"missing\""), std::string::npos) << decoder->err();
+    EXPECT_NE(decoder->err().find("0 of 2 records written"), std::string::npos) << decoder->err();
+}
+
 // Every refusal ends with status 1 and says why and how much was written.
 TEST_F(InfluxServerTest, RefusalsEndWithStatusOneAndSayWhy)
 {
