@@ -37,11 +37,13 @@ std::size_t KeepAnswer(char* data, std::size_t, std::size_t size, void* answer)
 
 }  // namespace
 
-InfluxSender::InfluxSender(InfluxTarget target, bool live, StatusText status, std::function<void()> refused)
+InfluxSender::InfluxSender(InfluxTarget target, bool live, StatusText status, std::function<void()> refused,
+                           std::size_t mostWaiting)
     : target_(std::move(target)),
       writeUrl_(WriteUrl(target_)),
       status_(std::move(status)),
       onRefused_(std::move(refused)),
+      mostWaiting_(mostWaiting),
       live_(live)
 {
     CURL* curl = curl_easy_init();
@@ -107,7 +109,7 @@ void InfluxSender::closeBatch()
     Batch batch = std::move(filling_);
     filling_ = Batch{};
     if (live_) {
-        if (waitingPoints_ + batch.points > kMostWaitingLive) {
+        if (waitingPoints_ + batch.points > mostWaiting_) {
             counts_.notSent += batch.points;
             return;
         }

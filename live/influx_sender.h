@@ -48,8 +48,9 @@ public:
 
     // `refused` is called from the sending thread when the server refuses
     // the points for good, so that live input, which may be silent for a
-    // long time, can end at once.
-    InfluxSender(InfluxTarget target, bool live, StatusText status, std::function<void()> refused = {});
+    // long time, can end at once. `mostWaiting`: the live limit.
+    InfluxSender(InfluxTarget target, bool live, StatusText status, std::function<void()> refused = {},
+                 std::size_t mostWaiting = kMostWaitingLive);
     ~InfluxSender();
     InfluxSender(const InfluxSender&) = delete;
     InfluxSender& operator=(const InfluxSender&) = delete;
@@ -96,6 +97,7 @@ private:
     const std::string writeUrl_;
     const StatusText status_;
     const std::function<void()> onRefused_;
+    const std::size_t mostWaiting_;
     void* curl_ = nullptr;
 
     mutable std::mutex mutex_;

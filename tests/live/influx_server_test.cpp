@@ -12,6 +12,7 @@
 #include "influx_test_server.h"
 #include "kiss_test_server.h"
 #include "live_fixtures.h"
+#include "live/influx_sender.h"
 #include "output/influx_line.h"
 
 namespace norvane::testing {
@@ -143,6 +144,32 @@ TEST_F(InfluxServerTest, AStopSignalSendsWhatWasDecoded)
     decoder->signal(SIGTERM);
     EXPECT_EQ(decoder->wait(), 0) << decoder->err();
     EXPECT_EQ(server->count("norvane"), 3u);
+}
+
+// While the server is away, live points wait up to the limit, packed; the
+// rest are counted as not sent, and what waited is stored once it is back.
+TEST_F(InfluxServerTest, LivePointsBeyondTheLimitAreCountedAsNotSent)
+{
+    server->stop();
+    std::vector<std::string> said;
+    InfluxSender sender({server->url(), "norvane", "", ""}, true, [&](const std::string& text) { said.push_back(text); },
+                        {}, 12000);
+    std::string lines;
+    for (int n = 1; n <= 30000; ++n)
+        lines += "norvane_com,heard_by=test rssi=" + std::to_string(n) + " " + std::to_string(n) + "\n";
+    ASSERT_TRUE(sender.add(lines));
+    std::this_thread::sleep_for(1500ms);  // the first batch has been tried
+    ASSERT_TRUE(server->start()) << server->log();
+    sender.inputEnded();
+    sender.finish();
+
+    const InfluxSender::Counts counts = sender.counts();
+    EXPECT_EQ(counts.handed, 30000u);
+    EXPECT_EQ(counts.notSent, 20000u) << "two batches of 5000 fit below 12000, the third and later do not";
+    EXPECT_EQ(counts.written, 10000u);
+    EXPECT_EQ(server->count("norvane"), 10000u);
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said.front().find("cannot be reached"), std::string::npos) << said.front();
 }
 
 // A refusal for good ends a live run at once, not at the next frame, which
