@@ -87,6 +87,49 @@ TEST_F(InfluxServerTest, LogsReadBackAsTheJsonOutputAndWritingTwiceAddsNothing)
     EXPECT_EQ(server->count("norvane"), total) << "the same logs again give the same points";
 }
 
+// Names that the line protocol has to escape or cannot carry, as observers
+// of a saved network answer and as callsigns, read back from the server.
+TEST_F(InfluxServerTest, OddNamesReadBackAsWritten)
+{
+    struct Case {
+        const char* observer;  // UTF-8, as the answer holds it
+        const char* callsign;  // at most six characters
+        const char* heardBy;   // what the server gives back
+        const char* source;    // "" for no tag
+    };
+    const std::vector<Case> cases{
+        {"DL1 ABC, Home=1", "NV0SAT", "DL1 ABC, Home=1", "NV0SAT"},
+        {"\"Q\" 'station'", "A,B=C", "\"Q\" 'station'", "A,B=C"},
+        {"M\u00fcnchen \u00e9t\u00e9", "A B", "M\u00fcnchen \u00e9t\u00e9", "A B"},
+        {"tab\there\u0001", "\x01" "AB", "tab?here?", "?AB"},
+        {"obs\\", "AB\\", "obs?", "AB?"},
+        {"back\\slash", "C\\D", "back\\slash", "C\\D"},
+        {"", "      ", "odd answer.json", ""},
+    };
+    nlohmann::json answer = nlohmann::json::array();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        samples::BeaconContent beacon;
+        beacon.source = cases[i].callsign;
+        beacon.timestamp = static_cast<std::uint32_t>(i + 1);
+        answer.push_back({{"frame", Hex(samples::BeaconFrame(beacon), 1)},
+                          {"timestamp", "2021-01-05T22:28:0" + std::to_string(i) + "Z"},
+                          {"observer", cases[i].observer}});
+    }
+    const ProgramRun run = Decode({"--influx-url", server->url(), dir.write("odd answer.json", Text(answer.dump()))});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const auto rows = server->select("norvane", "SELECT \"timestamp\", heard_by, source FROM norvane_com");
+    ASSERT_EQ(rows.size(), cases.size());
+    for (const nlohmann::json& row : rows) {
+        const Case& c = cases.at(static_cast<std::size_t>(row["timestamp"].get<double>()) - 1);
+        EXPECT_EQ(row["heard_by"], c.heardBy) << c.observer;
+        if (*c.source)
+            EXPECT_EQ(row["source"], c.source) << c.callsign;
+        else
+            EXPECT_TRUE(row["source"].is_null()) << "blanks only: no tag, not an empty one; " << row;
+    }
+}
+
 // The server goes away in the middle of a pass and comes back: the decoder
 // keeps what it decodes meanwhile and sends it, each record exactly once.
 TEST_F(InfluxServerTest, ALiveRunKeepsEveryRecordWhileTheServerIsAway)
