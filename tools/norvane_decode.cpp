@@ -94,7 +94,8 @@ public:
     DrainingMonitor(norvane::TelemetryState& state, norvane::RecordOutput& output) : state_(state), output_(output) {}
     bool KeepReading(std::uint64_t, std::optional<std::uint64_t>) override
     {
-        return !norvane::StopSignal::stopped() && output_.drain(state_);
+        // What the piece decoded is written before a stop ends the read.
+        return output_.drain(state_) && !norvane::StopSignal::stopped();
     }
 
 private:
