@@ -132,12 +132,14 @@ TEST_F(InfluxServerTest, OddNamesReadBackAsWritten)
 
 // The server goes away in the middle of a pass and comes back: the decoder
 // keeps what it decodes meanwhile and sends it, each record exactly once.
+// The recording, sent afterwards, gives the same points.
 TEST_F(InfluxServerTest, ALiveRunKeepsEveryRecordWhileTheServerIsAway)
 {
     KissTestServer kiss;
     ASSERT_NE(kiss.port(), 0);
+    const std::string recording = dir.path("pass.kss");
     auto decoder = StartDecoder(dir, {"--influx-url", server->url(), "--connect",
-                                      "127.0.0.1:" + std::to_string(kiss.port())});
+                                      "127.0.0.1:" + std::to_string(kiss.port()), "--record", recording});
     ASSERT_TRUE(kiss.accept());
     const auto beacons = [](std::uint32_t from, std::uint32_t to) {
         Bytes log;
@@ -168,14 +170,19 @@ TEST_F(InfluxServerTest, ALiveRunKeepsEveryRecordWhileTheServerIsAway)
     std::vector<int> ids;
     for (const nlohmann::json& row : server->select("norvane", "SELECT \"timestamp\", heard_by FROM norvane_com")) {
         ids.push_back(static_cast<int>(row["timestamp"].get<double>()));
-        EXPECT_EQ(row["heard_by"], "127.0.0.1:" + std::to_string(kiss.port()));
+        EXPECT_EQ(row["heard_by"], "pass.kss") << "the recording's name";
     }
     std::sort(ids.begin(), ids.end());
     std::vector<int> expected(kBeacons);
     std::iota(expected.begin(), expected.end(), 1);
     EXPECT_EQ(ids, expected);
+
+    const ProgramRun resent = Decode({"--influx-url", server->url(), recording});
+    EXPECT_EQ(resent.status, 0) << resent.err;
+    EXPECT_EQ(server->count("norvane"), static_cast<std::size_t>(kBeacons));
 }
 
+// Without a recording, the server's address names who heard the records.
 TEST_F(InfluxServerTest, AStopSignalSendsWhatWasDecoded)
 {
     KissTestServer kiss;
@@ -187,6 +194,9 @@ TEST_F(InfluxServerTest, AStopSignalSendsWhatWasDecoded)
     decoder->signal(SIGTERM);
     EXPECT_EQ(decoder->wait(), 0) << decoder->err();
     EXPECT_EQ(server->count("norvane"), 3u);
+    const auto rows = server->select("norvane", "SELECT rssi, heard_by FROM norvane_com");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0]["heard_by"], "127.0.0.1:" + std::to_string(kiss.port()));
 }
 
 // While the server is away, live points wait up to the limit, packed; the
