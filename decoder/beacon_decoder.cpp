@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "beacon_copies.h"
+#include "receive_time.h"
 
 namespace norvane {
 namespace {
@@ -129,6 +130,7 @@ void DecodeComBeacon(TelemetryState& state, WindowOps& window)
     TelemetryRecord& record = state.Records[static_cast<std::size_t>(state.RecordCount - 1)];
 
     record.RxTime = std::string_view(state.StampText).substr(0, kRxTimeLength);
+    record.RxMilliseconds = static_cast<std::int16_t>(StampMilliseconds(state.StampText));
 
     // Source, " -> ", destination; trailing blanks of a callsign are kept.
     char linkPath[kLinkPathLength];

@@ -47,6 +47,9 @@ struct TelemetryRecord {
     ShortText<kLinkPathLength> LinkPath;
     std::string AuxText;
     ShortText<kRxTimeLength> RxTime;
+    // The milliseconds that the stamp text gave after RxTime's seconds
+    // (".mmm", as a binary stamp's text has them); -1 for none.
+    std::int16_t RxMilliseconds = -1;
 };
 
 struct FieldInfo {

@@ -19,9 +19,11 @@ public:
     // With `heardBy`, the line ends with "heard_by": who heard every copy.
     void append(std::string& out, const TelemetryRecord& record, std::int64_t recordNumber,
                 const std::vector<std::string>* heardBy = nullptr) const;
+    // A value's number text, as the lines write it; `out` has room for 32
+    // characters. Other writers that promise the same numbers use it too.
+    char* putNumber(char* out, double value) const;
 
 private:
-    char* putNumber(char* out, double value) const;
 
     // `,"caption":` (the first one opens the "fields" object instead).
     std::array<std::string, kBeaconFields> keys_;

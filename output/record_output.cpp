@@ -5,7 +5,7 @@
 namespace norvane {
 
 RecordOutput::RecordOutput(std::FILE* out, Format format, char decimalSeparator, const TelemetryState& state)
-    : out_(out), format_(format), numbers_(decimalSeparator), json_(state)
+    : out_(out), format_(format), numbers_(decimalSeparator), json_(state), influx_(state)
 {
     line_.reserve(40 * 1024);
 }
@@ -28,8 +28,10 @@ bool RecordOutput::drain(TelemetryState& state)
         ++written_;
         if (format_ == Format::Csv)
             AppendCsvRecordLine(line_, state.record(n), numbers_);
-        else
+        else if (format_ == Format::JsonLines)
             json_.append(line_, state.record(n), written_);
+        else
+            influx_.append(line_, state, n);
         if (flushEachLine_ || line_.size() >= kPiece) {
             put();
             line_.clear();
@@ -43,6 +45,8 @@ bool RecordOutput::drain(TelemetryState& state)
 
 bool RecordOutput::put()
 {
+    if (sink_)
+        return ok_ = ok_ && sink_(line_);
     ok_ = ok_ && std::fwrite(line_.data(), 1, line_.size(), out_) == line_.size();
     if (ok_ && flushEachLine_)
         ok_ = std::fflush(out_) == 0;
@@ -51,6 +55,8 @@ bool RecordOutput::put()
 
 bool RecordOutput::flush()
 {
+    if (sink_)
+        return ok_;
     ok_ = std::fflush(out_) == 0 && ok_;
     return ok_;
 }

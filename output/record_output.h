@@ -2,25 +2,34 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "decoder/number_text.h"
 #include "decoder/telemetry_state.h"
 #include "json_lines.h"
+#include "output/influx_line.h"
 
 namespace norvane {
 
-// Writes records to a stream as they are decoded, CSV or JSON Lines, and
+// Writes records to a stream as they are decoded, CSV, JSON Lines or the
+// line protocol of a time-series database, and
 // empties the store after each batch, so that memory stays flat however many
 // records go by. Lines are numbered across batches.
 class RecordOutput {
 public:
-    enum class Format { Csv, JsonLines };
+    enum class Format { Csv, JsonLines, InfluxLines };
 
     RecordOutput(std::FILE* out, Format format, char decimalSeparator, const TelemetryState& state);
 
     // Live input is shown line by line; a file is written in large pieces.
     void setFlushEachLine(bool flush) { flushEachLine_ = flush; }
+    // Hands the text to `sink` instead of the stream; false from it fails
+    // the output as a failed write does.
+    void setSink(std::function<bool(std::string_view)> sink) { sink_ = std::move(sink); }
+    // A new input begins (line protocol: same-time offsets start again).
+    void startInput() { influx_.startInput(); }
 
     // The CSV header (nothing for JSON Lines).
     bool writeHeader(const TelemetryState& state);
@@ -42,6 +51,8 @@ private:
     Format format_;
     NumberTextMemo numbers_;
     JsonLineWriter json_;
+    InfluxLineWriter influx_;
+    std::function<bool(std::string_view)> sink_;
     bool flushEachLine_ = false;
     bool ok_ = true;
     std::int64_t written_ = 0;

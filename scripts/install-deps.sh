@@ -6,7 +6,7 @@ set -eu
 PACKAGES="
   cmake g++ make pkg-config build-essential
   qt6-base-dev qt6-svg-dev libqcustomplot-dev
-  nlohmann-json3-dev
+  nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   locales
@@ -15,6 +15,7 @@ PACKAGES="
   git dpkg-dev debhelper lintian man-db groff-base
   desktop-file-utils appstream shared-mime-info
   direwolf iproute2
+  influxdb influxdb-client
 "
 
 missing=""

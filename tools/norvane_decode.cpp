@@ -1,7 +1,8 @@
 // Command-line decoder: reads log files (KISS logs, the frame exports and
 // saved answers of a ground-station network), standard input or a KISS server
-// and writes each record, as the CSV file's bytes or as JSON Lines, to
-// standard output as soon as it is decoded.
+// and writes each record, as the CSV file's bytes, as JSON Lines or as the
+// line protocol of a time-series database, to standard output as soon as it
+// is decoded, or sends the points to such a database.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "decoder/log_file_reader.h"
 #include "decoder/version.h"
 #include "live/host_port.h"
+#include "live/influx_upload.h"
 #include "live/kiss_client.h"
 #include "live/stop_signal.h"
 #include "live/watched_fd_source.h"
@@ -33,8 +35,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: norvane-decode [--json] [--unique] FILE...\n"
-    "       norvane-decode [--json] --connect HOST:PORT [--record FILE] [--retry]\n"
+    "usage: norvane-decode [--json | --influx] [--unique] FILE...\n"
+    "       norvane-decode [--json | --influx] --connect HOST:PORT [--record FILE] [--retry]\n"
+    "       norvane-decode --influx-url URL [--influx-db NAME] [--unique] FILE...\n"
+    "       norvane-decode --influx-url URL [--influx-db NAME] --connect HOST:PORT ...\n"
     "Decodes the COM beacons in log files, read as one load in name order, or\n"
     "received from a KISS server, and writes each record to standard output as\n"
     "soon as it is decoded. KISS logs, frame exports (lines of time|hex) and\n"
@@ -46,6 +50,11 @@ constexpr const char* kUsage =
     "  --unique           count each beacon once: keep the first of equal beacons;\n"
     "                     with --json, \"heard_by\" names who heard each copy\n"
     "                     (the records are then written after the whole load)\n"
+    "  --influx           one point per record in InfluxDB line protocol\n"
+    "  --influx-url URL   send the points to the InfluxDB server at URL, e.g.\n"
+    "                     http://127.0.0.1:8086, instead of standard output; user\n"
+    "                     and password from INFLUX_USERNAME and INFLUX_PASSWORD\n"
+    "  --influx-db NAME   the database to write to (default norvane)\n"
     "  --connect HOST:PORT  receive frames from a KISS TCP server, e.g.\n"
     "                     127.0.0.1:8001 or [::1]:8001, until it closes\n"
     "  --record FILE      with --connect: append every frame received, and the\n"
@@ -65,7 +74,13 @@ struct Options {
     std::optional<norvane::HostPort> server;
     std::string recordPath;
     bool retry = false;
+    bool influx = false;
+    std::string influxUrl;
+    std::optional<std::string> influxDb;
 };
+
+// Set while points go to a database: a refusal there has been told already.
+norvane::InfluxUpload* sending = nullptr;
 
 int UsageError(const std::string& problem)
 {
@@ -77,7 +92,11 @@ int UsageError(const std::string& problem)
 class DrainingMonitor : public norvane::ReadMonitor {
 public:
     DrainingMonitor(norvane::TelemetryState& state, norvane::RecordOutput& output) : state_(state), output_(output) {}
-    bool KeepReading(std::uint64_t, std::optional<std::uint64_t>) override { return output_.drain(state_); }
+    bool KeepReading(std::uint64_t, std::optional<std::uint64_t>) override
+    {
+        // What the piece decoded is written before a stop ends the read.
+        return output_.drain(state_) && !norvane::StopSignal::stopped();
+    }
 
 private:
     norvane::TelemetryState& state_;
@@ -107,6 +126,8 @@ private:
 
 int OutputFailed()
 {
+    if (sending && !sending->refusal().empty())
+        return 1;
     std::fprintf(stderr, "norvane-decode: writing to standard output failed: %s\n", std::strerror(errno));
     return 1;
 }
@@ -137,6 +158,9 @@ int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane:
     bool readFailed = false;
     for (const std::string& path : files) {
         state.InputPath = path;
+        state.SourceName = path == "-" ? "-" : norvane::FileNameOf(path);
+        if (stream)
+            output.startInput();
         norvane::ReadResult read;
         if (path == "-") {
             norvane::StopSignal::Install();
@@ -158,6 +182,8 @@ int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane:
             if (!skipped.empty())
                 std::fprintf(stderr, "norvane-decode: %s\n", skipped.c_str());
         }
+        if (read.end == norvane::ReadEnd::Stopped && norvane::StopSignal::stopped())
+            break;  // a stop signal while points go to a database: send what was decoded
         if ((stream && !output.drain(state)) || read.end == norvane::ReadEnd::Stopped)
             return OutputFailed();
         if (read.error == std::errc::operation_canceled)
@@ -197,6 +223,9 @@ int DecodeConnection(const Options& options, norvane::TelemetryState& state, nor
         }
     }
     output.setFlushEachLine(true);
+    // Who heard the frames: the recording, which can be sent again later as
+    // the same points, else the server.
+    state.SourceName = options.recordPath.empty() ? options.server->text() : norvane::FileNameOf(options.recordPath);
 
     norvane::WindowOps noWindow;
     norvane::LiveFeed feed(state, noWindow, recording.get());
@@ -246,6 +275,16 @@ int main(int argc, char** argv)
             return shown && std::fflush(stdout) == 0 ? 0 : OutputFailed();
         } else if (arg == "--json") {
             options.json = true;
+        } else if (arg == "--influx") {
+            options.influx = true;
+        } else if (arg == "--influx-url" && hasValue) {
+            options.influxUrl = argv[++i];
+            if (options.influxUrl.rfind("http://", 0) != 0 && options.influxUrl.rfind("https://", 0) != 0)
+                return UsageError("--influx-url takes the server's address, http://HOST:PORT or https://...");
+        } else if (arg == "--influx-db" && hasValue) {
+            options.influxDb = argv[++i];
+            if (options.influxDb->empty())
+                return UsageError("--influx-db needs a database name");
         } else if (arg == "--unique") {
             options.unique = true;
         } else if (arg == "--retry") {
@@ -268,6 +307,10 @@ int main(int argc, char** argv)
         return UsageError("--unique goes with files");
     if (!options.server && (options.retry || !options.recordPath.empty()))
         return UsageError("--record and --retry go with --connect");
+    if (options.json && (options.influx || !options.influxUrl.empty()))
+        return UsageError("--json goes without --influx and --influx-url");
+    if (options.influxDb && options.influxUrl.empty())
+        return UsageError("--influx-db goes with --influx-url");
     if (!options.server && options.files.empty()) {
         std::fputs(kUsage, stderr);
         return 2;
@@ -283,8 +326,20 @@ int main(int argc, char** argv)
     norvane::InitFieldTable(state, noWindow);
     static char outBuffer[1 << 16];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
-    norvane::RecordOutput output(stdout,
-                                 options.json ? norvane::RecordOutput::Format::JsonLines : norvane::RecordOutput::Format::Csv,
-                                 norvane::DecimalSeparatorByte(QLocale::system()), state);
-    return options.server ? DecodeConnection(options, state, output) : DecodeFiles(options, state, output);
+    using Format = norvane::RecordOutput::Format;
+    const Format format = options.json                                       ? Format::JsonLines
+                          : options.influx || !options.influxUrl.empty() ? Format::InfluxLines
+                                                                           : Format::Csv;
+    norvane::RecordOutput output(stdout, format, norvane::DecimalSeparatorByte(QLocale::system()), state);
+    std::unique_ptr<norvane::InfluxUpload> upload;
+    if (!options.influxUrl.empty()) {
+        // A stop ends the input; what was decoded is still sent.
+        norvane::StopSignal::Install();
+        upload = std::make_unique<norvane::InfluxUpload>(options.influxUrl, options.influxDb.value_or("norvane"),
+                                                         options.server.has_value(), options.recordPath);
+        output.setSink(upload->sink());
+        sending = upload.get();
+    }
+    const int status = options.server ? DecodeConnection(options, state, output) : DecodeFiles(options, state, output);
+    return upload ? upload->finish(status) : status;
 }

@@ -1,0 +1,211 @@
+// Line protocol and sending to a time-series database, on a log of one
+// million beacons (a stamp before every 50th):
+//  - norvane-decode --influx against --json, both to /dev/null;
+//  - norvane-decode --influx-url against curl posting the same line protocol
+//    in the same batches of 5,000 points, to a server of the benchmark's own
+//    (Debian's influxd on a free loopback port), into a fresh database each
+//    time;
+// with the decoder's peak memory. Runs alternate, and every figure is the
+// median of the runs.
+//
+//   influx_bench [--beacons N] [--runs N] [--server-runs N]
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/live/influx_test_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr std::size_t kBatchPoints = 5000;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct ChildResult {
+    double seconds = 0;
+    double peakBytes = 0;  // ru_maxrss of the child
+    int status = -1;
+};
+
+// Runs a program with standard output to `outPath` and only LC_ALL=C in its
+// environment (no proxy settings that could send loopback traffic elsewhere).
+ChildResult RunChild(const std::vector<std::string>& args, const std::string& outPath = "/dev/null",
+                     const std::string& errPath = "/dev/null")
+{
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (auto& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char locale[] = "LC_ALL=C";
+    char* envp[] = {locale, nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ChildResult result;
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        std::fprintf(stderr, "cannot start %s\n", argv[0]);
+        std::exit(1);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+void Require(bool ok, const std::string& what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "influx_bench: %s\n", what.c_str());
+        std::exit(1);
+    }
+}
+
+// The line protocol in files of kBatchPoints lines, and a curl configuration
+// that posts them one after another over one connection, as the decoder does.
+std::size_t WriteCurlBatches(const fs::path& lines, const fs::path& dir, const std::string& writeUrl)
+{
+    std::ifstream in(lines);
+    std::ofstream config(dir / "curl.conf");
+    config << "silent\nshow-error\nnoproxy = \"*\"\n";
+    std::string line;
+    std::size_t batches = 0;
+    std::ofstream batch;
+    for (std::size_t n = 0; std::getline(in, line); ++n) {
+        if (n % kBatchPoints == 0) {
+            const fs::path file = dir / ("batch-" + std::to_string(batches++));
+            batch = std::ofstream(file, std::ios::binary);
+            config << (batches > 1 ? "next\n" : "") << "url = \"" << writeUrl << "\"\n"
+                   << "data-binary = \"@" << file.string() << "\"\n"
+                   << "header = \"Expect:\"\noutput = \"/dev/null\"\nwrite-out = \"%{http_code}\\n\"\n";
+        }
+        batch << line << '\n';
+    }
+    return batches;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int beacons = 1000000;
+    int runs = 5;
+    int serverRuns = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--beacons") == 0)
+            beacons = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--runs") == 0)
+            runs = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--server-runs") == 0)
+            serverRuns = std::atoi(argv[i + 1]);
+    }
+    std::string pattern = (fs::temp_directory_path() / "norvane-influx-bench-XXXXXX").string();
+    Require(mkdtemp(pattern.data()) != nullptr, "no temporary folder");
+    const fs::path dir = pattern;
+    const std::string log = (dir / "log.kss").string();
+    Require(RunChild({MAKE_SAMPLE_LOG_PATH, log, std::to_string(beacons), "50", "7"}).status == 0, "cannot write the log");
+    std::printf("log: %d beacons, %.1f MB\n", beacons, static_cast<double>(fs::file_size(log)) / 1e6);
+
+    std::vector<double> json, influx, influxPeak;
+    for (int r = 0; r < runs; ++r) {
+        const ChildResult j = RunChild({NORVANE_DECODE_PATH, "--json", log});
+        const ChildResult i = RunChild({NORVANE_DECODE_PATH, "--influx", log});
+        Require(j.status == 0 && i.status == 0, "norvane-decode failed");
+        json.push_back(j.seconds);
+        influx.push_back(i.seconds);
+        influxPeak.push_back(i.peakBytes);
+    }
+    std::printf("--json to /dev/null:   median %.3f s\n", Median(json));
+    std::printf("--influx to /dev/null: median %.3f s, peak %.1f MB; %.2f times the JSON time\n", Median(influx),
+                Median(influxPeak) / 1e6, Median(influx) / Median(json));
+
+    if (!norvane::testing::InfluxdInstalled()) {
+        std::printf("sending: skipped, influxd is not installed (apt-get install influxdb)\n");
+        fs::remove_all(dir);
+        return 0;
+    }
+    norvane::testing::InfluxTestServer server;
+    Require(server.start(), "influxd did not start:\n" + server.log());
+    const std::string lines = (dir / "lines.txt").string();
+    Require(RunChild({NORVANE_DECODE_PATH, "--influx", log}, lines).status == 0, "cannot write the line protocol");
+    const std::string writeUrl = server.url() + "/write?db=norvane&precision=ns";
+    const std::size_t batches = WriteCurlBatches(lines, dir, writeUrl);
+    fs::remove(lines);
+    const auto freshDatabase = [&] {
+        server.execute("DROP DATABASE norvane");
+        Require(server.execute("CREATE DATABASE norvane").status == 200, "cannot create the database");
+    };
+    const auto stored = [&] { return server.count("norvane") == static_cast<std::size_t>(beacons); };
+
+    const auto postWithCurl = [&] {
+        freshDatabase();
+        const std::string codes = (dir / "codes.txt").string();
+        const ChildResult c = RunChild({"/usr/bin/curl", "-K", (dir / "curl.conf").string()}, codes);
+        std::ifstream answers(codes);
+        std::string code;
+        std::size_t written = 0;
+        while (answers >> code)
+            written += code == "204";
+        Require(c.status == 0 && written == batches && stored(), "curl's posts were not all stored");
+        return c;
+    };
+    const auto sendWithDecoder = [&] {
+        freshDatabase();
+        const ChildResult d = RunChild({NORVANE_DECODE_PATH, "--influx-url", server.url(), log}, "/dev/null",
+                                       (dir / "decode-err.txt").string());
+        Require(d.status == 0 && stored(), "norvane-decode's points were not all stored");
+        return d;
+    };
+    std::vector<double> curl, sent, sentPeak;
+    for (int r = 0; r < serverRuns; ++r) {
+        // Which goes first changes from run to run: the server may still be
+        // busy with the database dropped before.
+        ChildResult c, d;
+        if (r % 2 == 0) {
+            c = postWithCurl();
+            d = sendWithDecoder();
+        } else {
+            d = sendWithDecoder();
+            c = postWithCurl();
+        }
+        curl.push_back(c.seconds);
+        sent.push_back(d.seconds);
+        sentPeak.push_back(d.peakBytes);
+        std::printf("run %d: curl %.2f s, norvane-decode --influx-url %.2f s\n", r + 1, c.seconds, d.seconds);
+        std::fflush(stdout);
+    }
+    std::printf("curl, %zu batches of up to %zu points: median %.2f s\n", batches, kBatchPoints, Median(curl));
+    std::printf("norvane-decode --influx-url:       median %.2f s, peak %.1f MB; %.2f times curl's time\n",
+                Median(sent), Median(sentPeak) / 1e6, Median(sent) / Median(curl));
+    server.stop();
+    fs::remove_all(dir);
+    return 0;
+}

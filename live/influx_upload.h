@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "influx_sender.h"
+
+namespace norvane {
+
+// The command-line decoder's sending of points: the sender, with the user and
+// password taken from INFLUX_USERNAME and INFLUX_PASSWORD (never from the
+// command line, where every user of the machine could read them), and its
+// messages on standard error.
+class InfluxUpload {
+public:
+    // `recordPath`: where a live run records its frames, "" for none; the
+    // way to send what could not be sent names it. Expects the stop signals
+    // to be installed (StopSignal::Install) when `live`.
+    InfluxUpload(const std::string& url, const std::string& database, bool live, std::string recordPath);
+
+    // Where the record writer hands its lines.
+    std::function<bool(std::string_view)> sink();
+    // Sends what is waiting, tells how it went, and gives the exit status:
+    // `decodeStatus` when the server took every point, else 1.
+    int finish(int decodeStatus);
+    // Why the points can no longer be sent ("" while they can).
+    std::string refusal() const;
+
+private:
+    std::string url_;
+    std::string database_;
+    std::string recordPath_;
+    std::unique_ptr<InfluxSender> sender_;
+};
+
+}  // namespace norvane
