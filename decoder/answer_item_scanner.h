@@ -40,6 +40,10 @@ public:
     template <typename OnItem>
     void feed(std::string_view piece, OnItem&& onItem);
 
+    // Whether the array's opening bracket was met, after nothing but blanks
+    // and a byte-order mark.
+    bool inArray() const { return stage_ == Stage::Items || stage_ == Stage::Closed; }
+
     // Whether the array's closing bracket was met.
     bool closed() const { return stage_ == Stage::Closed; }
 

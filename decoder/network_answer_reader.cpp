@@ -7,16 +7,6 @@
 namespace norvane {
 namespace {
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-std::string_view SkipBlanks(std::string_view text)
-{
-    if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark)
-        text.remove_prefix(kUtf8Mark.size());
-    const std::size_t start = text.find_first_not_of(" \t\r\n");
-    return start == std::string_view::npos ? std::string_view() : text.substr(start);
-}
-
 bool IsDigits(std::string_view text)
 {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
@@ -60,8 +50,9 @@ std::optional<std::int64_t> ParseTimestamp(std::string_view text)
 
 bool LooksLikeNetworkAnswer(std::string_view head)
 {
-    const std::string_view start = SkipBlanks(head);
-    return !start.empty() && start.front() == '[';
+    AnswerItemScanner scanner;
+    scanner.feed(head, [](std::string_view) {});
+    return scanner.inArray();
 }
 
 void NetworkAnswerReader::feed(std::string_view piece)
