@@ -1,13 +1,18 @@
 #pragma once
 
 // Runs a benchmark's measurement in a child process of its own, so that its
-// peak resident memory is its own, and hands back what it printed.
+// peak resident memory is its own, and hands back what it printed or how
+// long it took.
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -54,6 +59,47 @@ inline bool RunForOutput(const std::vector<std::string>& args, ChildOutput& outp
     }
     output.peakKiB = usage.ru_maxrss;
     return true;
+}
+
+inline double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+struct ChildResult {
+    double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of the child
+    double peakBytes = 0;   // ru_maxrss of the child
+    int status = -1;
+};
+
+// Runs a program with standard output thrown away and measures it from the
+// outside: wall time and the child's own peak resident memory.
+inline ChildResult RunChild(const std::vector<std::string>& args)
+{
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (auto& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+
+    ChildResult result;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        std::fprintf(stderr, "cannot start %s\n", argv[0]);
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    result.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
 }
 
 }  // namespace norvane::bench

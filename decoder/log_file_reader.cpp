@@ -68,24 +68,6 @@ private:
     std::error_code error_;
 };
 
-// Bytes already in memory, for a file that turned out to be KISS after all.
-class TextSource : public ByteSource {
-public:
-    explicit TextSource(std::string_view text) : text_(text) {}
-    std::size_t read(std::uint8_t* buffer, std::size_t size, std::error_code& error) override
-    {
-        const std::size_t n = std::min(size, text_.size());
-        std::memcpy(buffer, text_.data(), n);
-        text_.remove_prefix(n);
-        error.clear();
-        return n;
-    }
-    std::optional<std::uint64_t> expectedSize() const override { return text_.size(); }
-
-private:
-    std::string_view text_;
-};
-
 // A text log is gone over twice, reading its bytes and then decoding its
 // lines; the monitor sees the two passes as the two halves of the file, so
 // that the progress it shows rises steadily from start to end.
@@ -122,8 +104,17 @@ ReadResult ReadAll(ByteSource& source, std::string& text, ReadMonitor& monitor)
     });
 }
 
-ReadResult ReadTextLog(TelemetryState& state, ByteSource& source, LogForm form, WindowOps& window,
-                       ReadMonitor* monitor, std::string* skippedNote)
+// Asks the decoding half's monitor now and then, and notes a stop.
+KeepDecoding AskWhileDecoding(HalfPassMonitor& decoding, bool& stopped)
+{
+    return [&decoding, &stopped](std::size_t done, std::size_t total) {
+        stopped = !decoding.KeepReading(done, total);
+        return !stopped;
+    };
+}
+
+ReadResult ReadFrameExportLog(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor,
+                              std::string* skippedNote)
 {
     const std::optional<std::uint64_t> fileSize = source.expectedSize();
     HalfPassMonitor reading(monitor, fileSize, 0);
@@ -131,31 +122,46 @@ ReadResult ReadTextLog(TelemetryState& state, ByteSource& source, LogForm form, 
 
     std::string text;
     const ReadResult read = ReadAll(source, text, reading);
-    if (read.end == ReadEnd::Stopped || (read.end == ReadEnd::ReadFailed && form == LogForm::NetworkAnswer))
+    if (read.end == ReadEnd::Stopped)
         return read;
     if (read.end == ReadEnd::ReadFailed)
         text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);  // the cut line is left out
 
     bool stopped = false;
-    const KeepDecoding keepDecoding = [&](std::size_t done, std::size_t total) {
-        stopped = !decoding.KeepReading(done, total);
-        return !stopped;
-    };
-    std::optional<SkippedInput> skipped;
-    if (form == LogForm::FrameExport) {
-        skipped = ReadFrameExport(state, text, window, keepDecoding);
-    } else {
-        skipped = ReadNetworkAnswer(state, text, window, keepDecoding);
-        // Not JSON after all: read as KISS, as any other file.
-        if (!skipped) {
-            TextSource bytes(text);
-            return ReadKiss(state, bytes, window, &decoding);
-        }
-    }
+    const SkippedInput skipped = ReadFrameExport(state, text, window, AskWhileDecoding(decoding, stopped));
     if (stopped)
         return {ReadEnd::Stopped, {}};
     if (skippedNote)
-        *skippedNote = SkippedNote(state.SourceName, *skipped);
+        *skippedNote = SkippedNote(state.SourceName, skipped);
+    return read;
+}
+
+// An answer is taken item by item as its bytes arrive; only its items are
+// kept until they are decoded.
+ReadResult ReadAnswerLog(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor,
+                         std::string* skippedNote)
+{
+    const std::optional<std::uint64_t> fileSize = source.expectedSize();
+    HalfPassMonitor reading(monitor, fileSize, 0);
+    HalfPassMonitor decoding(monitor, fileSize, 1);
+
+    NetworkAnswerReader answer;
+    const ReadResult read = ReadPieces(source, &reading, [&](const std::uint8_t* data, std::size_t size) {
+        answer.feed({reinterpret_cast<const char*>(data), size});
+    });
+    if (read.end == ReadEnd::Stopped)
+        return read;
+    // After a failed read the items whole before it are read; the failure,
+    // not an early end of the answer, is what is reported.
+    if (read)
+        answer.finish();
+
+    bool stopped = false;
+    answer.decode(state, window, AskWhileDecoding(decoding, stopped));
+    if (stopped)
+        return {ReadEnd::Stopped, {}};
+    if (skippedNote)
+        *skippedNote = AnswerNote(state.SourceName, answer.outcome());
     return read;
 }
 
@@ -189,6 +195,15 @@ std::string SkippedNote(std::string_view fileName, const SkippedInput& skipped)
     return note;
 }
 
+std::string AnswerNote(std::string_view fileName, const AnswerRead& read)
+{
+    std::string note = SkippedNote(fileName, read.skipped);
+    if (!read.endsEarly)
+        return note;
+    note += note.empty() ? std::string(fileName) + ": " : std::string(", ");
+    return note + "ends early after " + Plural(read.items, "item", "items");
+}
+
 ReadResult ReadLog(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor,
                    std::string* skippedNote)
 {
@@ -197,9 +212,15 @@ ReadResult ReadLog(TelemetryState& state, ByteSource& source, WindowOps& window,
     state.ObserverText.clear();
     LookAheadSource lookAhead(source);
     const LogForm form = DetectLogForm(lookAhead.head());
-    if (form == LogForm::Kiss)
-        return ReadKiss(state, lookAhead, window, monitor);
-    return ReadTextLog(state, lookAhead, form, window, monitor, skippedNote);
+    switch (form) {
+    case LogForm::FrameExport:
+        return ReadFrameExportLog(state, lookAhead, window, monitor, skippedNote);
+    case LogForm::NetworkAnswer:
+        return ReadAnswerLog(state, lookAhead, window, monitor, skippedNote);
+    case LogForm::Kiss:
+        break;
+    }
+    return ReadKiss(state, lookAhead, window, monitor);
 }
 
 ReadResult ReadLogFile(TelemetryState& state, const std::string& path, WindowOps& window, FileKinds kinds,

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "byte_source.h"
+#include "network_answer_reader.h"
 #include "read_monitor.h"
 #include "telemetry_state.h"
 #include "timed_frames.h"
@@ -24,11 +25,13 @@ LogForm DetectLogForm(std::string_view head);
 // test and beacon decoder; `monitor` and the result mean what they mean to
 // ReadKiss. An export or answer is decoded once all of it is read, as its
 // lines are taken oldest first: a stop while its bytes are read decodes none
-// of it, a failed read decodes the export's lines read in full (an answer cut
-// short cannot be parsed, so none of it). The monitor sees reading and
-// decoding as the two halves of the source. `skippedNote` receives the note on
-// lines or items passed over ("pass.csv: 3 lines skipped, first at line 17"),
-// or the empty text when there were none; the note names state.SourceName.
+// of it, a failed read decodes the export's lines and the answer's items read
+// in full. The monitor sees reading and decoding as the two halves of the
+// source. A file that starts as an answer is read as one to its end, however
+// it goes on. `skippedNote` receives the note on lines or items passed over
+// ("pass.csv: 3 lines skipped, first at line 17") and on an answer cut short,
+// or the empty text when there was nothing to say; the note names
+// state.SourceName.
 ReadResult ReadLog(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor = nullptr,
                    std::string* skippedNote = nullptr);
 
@@ -46,5 +49,11 @@ ReadResult ReadLogFile(TelemetryState& state, const std::string& path, WindowOps
 // "NAME: 3 lines skipped, first at line 17" for line files, "NAME: 2 items
 // skipped" for the rest; the empty text when nothing was skipped.
 std::string SkippedNote(std::string_view fileName, const SkippedInput& skipped);
+
+// The note on an answer: its skipped items as above, and the count of the
+// items it gave when it ends before its closing bracket ("answer.json: ends
+// early after 43 items", "answer.json: 2 items skipped, ends early after 43
+// items").
+std::string AnswerNote(std::string_view fileName, const AnswerRead& read);
 
 }  // namespace norvane

@@ -1,24 +1,11 @@
 #include "network_answer_reader.h"
 
-#include <string>
-#include <vector>
-
-#include <nlohmann/json.hpp>
+#include <optional>
 
 #include "utc_time.h"
 
 namespace norvane {
 namespace {
-
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-std::string_view SkipBlanks(std::string_view text)
-{
-    if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark)
-        text.remove_prefix(kUtf8Mark.size());
-    const std::size_t start = text.find_first_not_of(" \t\r\n");
-    return start == std::string_view::npos ? std::string_view() : text.substr(start);
-}
 
 bool IsDigits(std::string_view text)
 {
@@ -59,43 +46,76 @@ std::optional<std::int64_t> ParseTimestamp(std::string_view text)
     return std::nullopt;
 }
 
-const std::string* StringMember(const nlohmann::json& item, const char* key)
-{
-    const auto at = item.find(key);
-    return at != item.end() && at->is_string() ? at->get_ptr<const std::string*>() : nullptr;
-}
-
 }  // namespace
 
 bool LooksLikeNetworkAnswer(std::string_view head)
 {
-    const std::string_view start = SkipBlanks(head);
-    return !start.empty() && start.front() == '[';
+    AnswerItemScanner scanner;
+    scanner.feed(head, [](std::string_view) {});
+    return scanner.inArray();
 }
 
-std::optional<SkippedInput> ReadNetworkAnswer(TelemetryState& state, std::string_view text, WindowOps& window,
-                                              const KeepDecoding& keepDecoding)
+void NetworkAnswerReader::feed(std::string_view piece)
 {
-    const nlohmann::json answer = nlohmann::json::parse(SkipBlanks(text), nullptr, false);
-    if (!answer.is_array())
-        return std::nullopt;
+    scanner_.feed(piece, [this](std::string_view item) {
+        ++outcome_.items;
+        take(item);
+    });
+}
 
-    SkippedInput skipped;
-    std::vector<TimedFrame> frames;
-    frames.reserve(answer.size());
-    for (const nlohmann::json& item : answer) {
-        const std::string* frame = item.is_object() ? StringMember(item, "frame") : nullptr;
-        const std::string* timestamp = item.is_object() ? StringMember(item, "timestamp") : nullptr;
-        const std::optional<std::int64_t> seconds = timestamp ? ParseTimestamp(*timestamp) : std::nullopt;
-        if (!frame || !seconds || !IsFrameHex(*frame)) {
-            ++skipped.count;
-            continue;
-        }
-        const std::string* observer = StringMember(item, "observer");
-        frames.push_back({*seconds, *frame, observer ? std::string_view(*observer) : std::string_view()});
+void NetworkAnswerReader::finish()
+{
+    if (scanner_.closed())
+        return;
+    outcome_.endsEarly = true;
+    const std::string_view last = scanner_.unfinishedItem();
+    // An item cut short is no item; one that the input ends just after is.
+    if (!last.empty() && scanner_.unfinishedItemMayBeWhole() &&
+        parser_.parse(last) != AnswerItemParser::Shape::Malformed) {
+        ++outcome_.items;
+        take(last);
     }
-    ProcessOldestFirst(state, frames, window, keepDecoding);
-    return skipped;
+}
+
+void NetworkAnswerReader::take(std::string_view item)
+{
+    // An empty text stands for an item too long to be kept.
+    const bool object = !item.empty() && parser_.parse(item) == AnswerItemParser::Shape::Object;
+    const std::optional<std::int64_t> seconds =
+        object && parser_.timestamp ? ParseTimestamp(*parser_.timestamp) : std::nullopt;
+    if (!seconds || !parser_.frame || !IsFrameHex(*parser_.frame)) {
+        ++outcome_.skipped.count;
+        return;
+    }
+    const std::string_view observer = parser_.observer ? keepObserver(*parser_.observer) : std::string_view();
+    frames_.push_back({*seconds, texts_.keep(*parser_.frame), observer});
+}
+
+std::string_view NetworkAnswerReader::keepObserver(std::string_view observer)
+{
+    // Answers come in runs of one station's frames.
+    if (observer == lastObserver_)
+        return lastObserver_;
+    auto at = observers_.find(observer);
+    if (at == observers_.end())
+        at = observers_.insert(texts_.keep(observer)).first;
+    lastObserver_ = *at;
+    return lastObserver_;
+}
+
+void NetworkAnswerReader::decode(TelemetryState& state, WindowOps& window, const KeepDecoding& keepDecoding)
+{
+    ProcessOldestFirst(state, frames_, window, keepDecoding);
+}
+
+AnswerRead ReadNetworkAnswer(TelemetryState& state, std::string_view text, WindowOps& window,
+                             const KeepDecoding& keepDecoding)
+{
+    NetworkAnswerReader reader;
+    reader.feed(text);
+    reader.finish();
+    reader.decode(state, window, keepDecoding);
+    return reader.outcome();
 }
 
 }  // namespace norvane

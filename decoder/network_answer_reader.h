@@ -1,9 +1,14 @@
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
+#include "answer_item_parser.h"
+#include "answer_item_scanner.h"
 #include "telemetry_state.h"
+#include "text_arena.h"
 #include "timed_frames.h"
 #include "window_ops.h"
 
@@ -16,13 +21,52 @@ namespace norvane {
 // Whether the start of a file looks like such an answer: a JSON array.
 bool LooksLikeNetworkAnswer(std::string_view head);
 
-// Reads every well-formed item into the store through ProcessFrame, oldest
-// first (the service answers newest first), with its observer as the
-// record's AuxText. An item that is no object, or whose time is no real date
-// and time, or whose frame is empty or not an even number of hexadecimal
-// digits is passed over whole. Nothing is read, and nothing is returned,
-// when the text is not a JSON array.
-std::optional<SkippedInput> ReadNetworkAnswer(TelemetryState& state, std::string_view text, WindowOps& window,
-                                              const KeepDecoding& keepDecoding = {});
+// How an answer was read.
+struct AnswerRead {
+    SkippedInput skipped;    // items passed over
+    std::size_t items = 0;   // complete items, read or passed over
+    bool endsEarly = false;  // the input ended before the array's closing bracket
+};
+
+// Reads an answer as its bytes arrive, item by item, and keeps of each good
+// item only its time, its frame's digits and its observer (the same station
+// is kept once), so that a large answer costs a fraction of its size. The
+// items are decoded once all are in, oldest first: the service answers
+// newest first, and a store filled from it should read as a station's log.
+//
+// An item that is no object or not well-formed JSON, or whose time is no real
+// date and time, or whose frame is empty or not an even number of
+// hexadecimal digits is passed over whole. An answer cut short gives every
+// item complete before the cut.
+class NetworkAnswerReader {
+public:
+    void feed(std::string_view piece);
+
+    // The end of the input: an item the input ends with is read when it is
+    // whole.
+    void finish();
+
+    // Hands the items read to ProcessFrame, oldest first, with each observer
+    // as the record's AuxText.
+    void decode(TelemetryState& state, WindowOps& window, const KeepDecoding& keepDecoding = {});
+
+    const AnswerRead& outcome() const { return outcome_; }
+
+private:
+    void take(std::string_view item);
+    std::string_view keepObserver(std::string_view observer);
+
+    AnswerItemScanner scanner_;
+    AnswerItemParser parser_;
+    TextArena texts_;
+    std::unordered_set<std::string_view> observers_;  // views of texts_
+    std::string_view lastObserver_;
+    std::vector<TimedFrame> frames_;  // views of texts_
+    AnswerRead outcome_;
+};
+
+// Reads an answer held in memory whole; for tests and the fuzz target.
+AnswerRead ReadNetworkAnswer(TelemetryState& state, std::string_view text, WindowOps& window,
+                             const KeepDecoding& keepDecoding = {});
 
 }  // namespace norvane

@@ -3,10 +3,12 @@
 // through ReadKissFile, and checks that both roads agree with a plain
 // reference split and with each other, and that binary stamp frames set the
 // receive time as a plain reference computes it. The same bytes go through
-// the readers of frame exports and saved answers, checked against plain
-// references of their rules, and through ReadLogFile from a file, which must
-// give what the reader of the detected form gives in memory; with each beacon
-// counted once it must give the plain load's records less their later copies.
+// the readers of frame exports and saved answers (the answer in pieces, cut
+// short or with bytes that are not UTF-8 as the input has it), checked
+// against plain references of their rules, and through ReadLogFile from a
+// file, which must give what the reader of the detected form gives in memory;
+// with each beacon counted once it must give the plain load's records less
+// their later copies.
 #include <time.h>
 #include <unistd.h>
 
@@ -134,7 +136,7 @@ bool SameRecords(const TelemetryState& a, const TelemetryState& b)
         const TelemetryRecord& x = a.record(n);
         const TelemetryRecord& y = b.record(n);
         if (std::memcmp(x.Values.data(), y.Values.data(), sizeof x.Values) != 0 || x.LinkPath != y.LinkPath ||
-            x.RxTime != y.RxTime)
+            x.RxTime != y.RxTime || x.AuxText != y.AuxText)
             return false;
     }
     return true;
@@ -276,22 +278,157 @@ void CheckExport(const std::string& text, const TelemetryState& state, const Ski
               "export: beacons oldest first, each with its line's time");
 }
 
-// What any reading of an answer must give: the items that are plainly good
+// The bytes of `text` with every one that is not part of well-formed UTF-8
+// made a "?", so that a plain JSON reader takes its strings as the answer
+// reader does, which keeps such strings with the bad bytes replaced. A NUL,
+// which the plain reader takes for the end of its input, becomes another
+// control character, as wrong as a NUL anywhere in JSON.
+std::string PlainJsonText(std::string_view text)
+{
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<std::uint8_t>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : lead >> 3 == 30 ? 4 : 0;
+        std::uint32_t code = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool good = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; good && k < length; ++k) {
+            const auto next = static_cast<std::uint8_t>(text[i + k]);
+            good = next >> 6 == 2;
+            code = code << 6 | (next & 0x3F);
+        }
+        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        good = good && code >= least[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        out += !good ? std::string_view("?") : lead == 0 ? std::string_view("\x01") : text.substr(i, length);
+        i += good ? length : 1;
+    }
+    return out;
+}
+
+// The items of an answer as a plain JSON reader sees them, up to the first
+// place where the text stops being JSON.
+class PlainAnswerItems : public nlohmann::json_sax<nlohmann::json> {
+public:
+    std::vector<nlohmann::json> items;  // every item complete
+    std::size_t delimited = 0;          // of them, those followed by a comma or the closing bracket
+    bool closed = false;                // the closing bracket of the array was met
+    bool ok = true;                     // no error
+
+    bool null() override { return scalar(nullptr); }
+    bool boolean(bool value) override { return scalar(value); }
+    bool number_integer(number_integer_t value) override { return scalar(value); }
+    bool number_unsigned(number_unsigned_t value) override { return scalar(value); }
+    bool number_float(number_float_t value, const string_t&) override { return scalar(value); }
+    bool string(string_t& value) override { return scalar(value); }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return open(nlohmann::json::object()); }
+    bool start_array(std::size_t) override { return open(nlohmann::json::array()); }
+    bool key(string_t& key) override
+    {
+        keys_.push_back(key);
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override
+    {
+        ok = false;
+        return false;
+    }
+
+private:
+    bool scalar(nlohmann::json value)
+    {
+        if (open_.empty())
+            return false;  // no array
+        if (open_.size() == 1)
+            delimited = items.size();
+        place(std::move(value));
+        return true;
+    }
+    bool open(nlohmann::json container)
+    {
+        if (open_.empty() && !container.is_array())
+            return false;
+        if (open_.size() == 1)
+            delimited = items.size();
+        open_.push_back(std::move(container));
+        return true;
+    }
+    bool close()
+    {
+        nlohmann::json done = std::move(open_.back());
+        open_.pop_back();
+        if (open_.empty()) {
+            closed = true;
+            delimited = items.size();
+        } else {
+            place(std::move(done));
+        }
+        return true;
+    }
+    void place(nlohmann::json value)
+    {
+        if (open_.size() == 1) {
+            items.push_back(std::move(value));
+        } else if (open_.back().is_object()) {
+            open_.back()[keys_.back()] = std::move(value);
+            keys_.pop_back();
+        } else {
+            open_.back().push_back(std::move(value));
+        }
+    }
+
+    std::vector<nlohmann::json> open_;
+    std::vector<std::string> keys_;
+};
+
+// Whether a plain JSON reader takes the text (past a byte-order mark, and
+// with its bytes that are not UTF-8 made good) as one array.
+bool WellFormedAnswer(std::string_view text)
+{
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || text[start] != '[')
+        return false;
+    PlainAnswerItems plain;
+    nlohmann::json::sax_parse(PlainJsonText(text), &plain);
+    return plain.ok;
+}
+
+// What any reading of an answer must give. Where a plain JSON reader takes
+// the whole array, or the text is a well-formed answer cut short
+// (`cutOfAnAnswer`): every item complete is counted, the plainly good ones
 // (an object whose frame is hex and whose time is "YYYY-MM-DDThh:mm:ssZ", a
-// real moment) are read, the items without a frame and time text are
-// skipped, and the receive times never go back.
-void CheckAnswer(const std::string& text, const TelemetryState& state, const std::optional<SkippedInput>& skipped)
+// real moment) are read, and the items without a frame and time text are
+// skipped; an early end is said exactly when the array is not closed. Where
+// the text breaks off otherwise, at least the items before the break are
+// counted and read so. The receive times never go back.
+void CheckAnswer(std::string_view text, const TelemetryState& state, const AnswerRead& read, bool cutOfAnAnswer)
 {
     std::string_view body = text;
     if (body.substr(0, 3) == "\xEF\xBB\xBF")
         body.remove_prefix(3);
-    const nlohmann::json answer = nlohmann::json::parse(body, nullptr, false);
-    Check(skipped.has_value() == answer.is_array(), "answer: read exactly when it is a JSON array");
-    if (!skipped)
+    const std::size_t start = body.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || body[start] != '[') {
+        Check(read.items == 0 && read.endsEarly && state.RecordCount == 0, "answer: no array, no items");
         return;
+    }
+    PlainAnswerItems plain;
+    nlohmann::json::sax_parse(PlainJsonText(body), &plain);
+    const bool whole = plain.ok || plain.closed || cutOfAnAnswer;
+    const std::size_t counted = whole ? plain.items.size() : plain.delimited;
+    if (whole) {
+        Check(read.items == counted, "answer: every complete item is counted");
+        Check(read.endsEarly == !plain.closed, "answer: an early end is said exactly when the array is not closed");
+    } else {
+        Check(read.items >= counted, "answer: the items before a break are counted");
+    }
     std::size_t surelyGood = 0, maybeGood = 0, surelyBeacons = 0, maybeBeacons = 0;
     std::vector<std::uint8_t> bytes;
-    for (const nlohmann::json& item : answer) {
+    for (std::size_t i = 0; i < counted; ++i) {
+        const nlohmann::json& item = plain.items[i];
         if (!item.is_object() || !item.contains("frame") || !item["frame"].is_string() || !item.contains("timestamp") ||
             !item["timestamp"].is_string() || !ReferenceHex(item["frame"].get<std::string>(), bytes))
             continue;
@@ -303,11 +440,14 @@ void CheckAnswer(const std::string& text, const TelemetryState& state, const std
         maybeBeacons += IsBeaconPayload(bytes);
         surelyBeacons += sure && IsBeaconPayload(bytes);
     }
-    Check(skipped->firstLine == 0, "answer: items have no line numbers");
-    Check(skipped->count >= answer.size() - maybeGood && skipped->count <= answer.size() - surelyGood,
-          "answer: skipped items");
+    Check(read.skipped.firstLine == 0, "answer: items have no line numbers");
     const auto records = static_cast<std::size_t>(state.RecordCount);
-    Check(records >= surelyBeacons && records <= maybeBeacons, "answer: one record per good beacon item");
+    Check(read.skipped.count >= counted - maybeGood, "answer: the items plainly bad are skipped");
+    Check(records >= surelyBeacons, "answer: the items plainly good are read");
+    if (whole) {
+        Check(read.skipped.count <= counted - surelyGood, "answer: only bad items are skipped");
+        Check(records <= maybeBeacons, "answer: one record per good beacon item");
+    }
     for (std::int32_t n = 2; n <= state.RecordCount; ++n)
         Check(state.record(n - 1).RxTime.view() <= state.record(n).RxTime.view(), "answer: oldest first");
 }
@@ -428,17 +568,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const SkippedInput exportSkipped = ReadFrameExport(exported, text, exportWindow);
     CheckExport(text, exported, exportSkipped);
 
+    // The answer in pieces whose size the input chooses, so that items,
+    // strings, escapes and cuts fall across piece boundaries.
     TelemetryState answered;
     CheckingWindow answerWindow;
     InitFieldTable(answered, answerWindow);
-    const std::optional<SkippedInput> answerSkipped = ReadNetworkAnswer(answered, text, answerWindow);
-    CheckAnswer(text, answered, answerSkipped);
+    NetworkAnswerReader answer;
+    for (std::size_t offset = 0; offset < size; offset += step)
+        answer.feed(std::string_view(text).substr(offset, step));
+    answer.finish();
+    answer.decode(answered, answerWindow);
+    const AnswerRead& answerRead = answer.outcome();
+    CheckAnswer(text, answered, answerRead, false);
+    // A well-formed answer cut short: at a place the input chooses, and just
+    // after bytes that can end a value, where an item may be whole though no
+    // comma follows it yet (a dozen of them, spread over the text, so that
+    // the fuzzing keeps its pace).
+    if (WellFormedAnswer(text) && size > 2) {
+        std::vector<std::size_t> ends;
+        for (std::size_t at = 1; at < size; ++at)
+            if (std::string_view("}]\"el0123456789").find(text[at - 1]) != std::string_view::npos)
+                ends.push_back(at);
+        std::vector<std::size_t> cuts{(data[size - 1] * 256u + data[size - 2]) % size};
+        const std::size_t stride = ends.size() / 12 + 1;
+        for (std::size_t i = data[0] % stride; i < ends.size(); i += stride)
+            cuts.push_back(ends[i]);
+        for (std::size_t cut : cuts) {
+            TelemetryState cutState;
+            WindowOps cutWindow;
+            InitFieldTable(cutState, cutWindow);
+            const std::string_view cutText = std::string_view(text).substr(0, cut);
+            CheckAnswer(cutText, cutState, ReadNetworkAnswer(cutState, cutText, cutWindow), true);
+        }
+    }
 
     // The file through ReadLogFile: what the detected form's reader gives.
     const LogForm form = DetectLogForm(std::string_view(text).substr(0, 4096));
-    const TelemetryState& expected = form == LogForm::FrameExport                   ? exported
-                                     : form == LogForm::NetworkAnswer && answerSkipped ? answered
-                                                                                       : memory;
+    const TelemetryState& expected = form == LogForm::FrameExport     ? exported
+                                     : form == LogForm::NetworkAnswer ? answered
+                                                                      : memory;
     TelemetryState logFile;
     CheckingWindow logWindow;
     InitFieldTable(logFile, logWindow);
@@ -448,10 +616,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "scratch file read as a log");
     Check(!logWindow.busy && logWindow.selects == 1 && logWindow.refreshes == 1, "window calls after a log file");
     Check(SameRecords(expected, logFile), "a log file gives what its form's reader gives");
-    const std::size_t skippedCount = form == LogForm::FrameExport                      ? exportSkipped.count
-                                     : form == LogForm::NetworkAnswer && answerSkipped ? answerSkipped->count
-                                                                                      : 0;
-    Check(note.empty() == (skippedCount == 0), "a note exactly when something was skipped");
+    const std::string wantedNote = form == LogForm::FrameExport     ? SkippedNote(logFile.SourceName, exportSkipped)
+                                   : form == LogForm::NetworkAnswer ? AnswerNote(logFile.SourceName, answerRead)
+                                                                    : std::string();
+    Check(note == wantedNote, "a log file's note is what its form's reader gives");
+    const bool somethingToSay = form == LogForm::FrameExport     ? exportSkipped.count > 0
+                                : form == LogForm::NetworkAnswer ? answerRead.skipped.count > 0 || answerRead.endsEarly
+                                                                 : false;
+    Check(note.empty() != somethingToSay, "a note exactly when something was skipped or the answer ends early");
 
     // Counting each beacon once.
     TelemetryState once;

@@ -154,7 +154,11 @@ TEST_F(LogReadEnds, ExportsAndAnswersEndAsKissReadsDo)
     const std::error_code io = std::make_error_code(std::errc::io_error);
     const std::string three = ExportLines(0, 3);
     const std::string cut = three + ExportLines(3, 1).substr(0, 40);  // the fourth line cut by the failure
-    const std::string answer = R"([{"frame": ")" + Hex(Beacon(7), 1) + R"(", "timestamp": "2021-01-05T22:28:09Z"}])";
+    const auto answerItem = [](std::uint32_t beacon) {
+        return R"({"frame": ")" + Hex(Beacon(beacon), 1) + R"(", "timestamp": "2021-01-05T22:28:09Z"})";
+    };
+    const std::string answer = "[" + answerItem(7) + ", " + answerItem(8) + "]";
+    const std::size_t second = answer.find(answerItem(8));
     struct Case {
         const char* name;
         std::deque<std::string> pieces;
@@ -169,8 +173,11 @@ TEST_F(LogReadEnds, ExportsAndAnswersEndAsKissReadsDo)
          {0, 1, 2}},
         {"export stopped while its bytes are read: none of it", {three.substr(0, 100), three.substr(100)}, {}, 1,
          ReadEnd::Stopped, {}},
-        {"answer read whole", {answer}, {}, UINT64_MAX, ReadEnd::Complete, {7}},
-        {"answer cut short by a failure: none of it", {answer.substr(0, 60)}, io, UINT64_MAX, ReadEnd::ReadFailed, {}},
+        {"answer read whole", {answer}, {}, UINT64_MAX, ReadEnd::Complete, {7, 8}},
+        {"answer cut short by a failure: the whole items are read", {answer.substr(0, second + 60)}, io, UINT64_MAX,
+         ReadEnd::ReadFailed, {7}},
+        {"answer stopped while its bytes are read: none of it", {answer.substr(0, second), answer.substr(second)}, {},
+         1, ReadEnd::Stopped, {}},
         {"failing at the first read", {}, io, UINT64_MAX, ReadEnd::ReadFailed, {}},
     };
     for (const Case& c : cases) {
@@ -184,29 +191,53 @@ TEST_F(LogReadEnds, ExportsAndAnswersEndAsKissReadsDo)
     }
 }
 
-TEST_F(LogReadEnds, AnExportShowsSteadyProgressAndStopsWhileItIsDecoded)
+// The same beacons as an answer: items oldest first, one second apart.
+std::string AnswerItems(int first, int count)
 {
-    const std::string text = ExportLines(0, 1200);
-    {
-        PiecesSource source({text}, {});
-        NotingMonitor monitor(UINT64_MAX);
-        ASSERT_TRUE(ReadLog(state, source, window, &monitor));
-        ASSERT_EQ(state.RecordCount, 1200);
-        EXPECT_TRUE(std::is_sorted(monitor.reports.begin(), monitor.reports.end())) << "progress never goes back";
-        EXPECT_GT(monitor.reports.size(), 2u) << "the decoding reports as it goes";
-        EXPECT_LE(monitor.reports.back(), text.size());
-        EXPECT_GT(monitor.reports.back(), text.size() * 3 / 4) << "the decoding is the second half of the file";
-        EXPECT_EQ(monitor.lastExpected, text.size());
+    std::string text = "[";
+    for (int i = first; i < first + count; ++i) {
+        char time[32];
+        std::snprintf(time, sizeof time, "2021-01-05T%02d:%02d:%02dZ", 10 + i / 3600, i / 60 % 60, i % 60);
+        text += std::string(i > first ? ",\n" : "") + R"({"frame": ")" + Hex(Beacon(static_cast<std::uint32_t>(i)), 1) +
+                R"(", "observer": "A", "timestamp": ")" + time + R"("})";
     }
-    // Past the read's half, the stop falls within the decoding: the lines
-    // decoded before it stay, oldest first.
-    state.RecordCount = 0;
-    PiecesSource source({text}, {});
-    NotingMonitor monitor(text.size() * 3 / 4);
-    EXPECT_EQ(ReadLog(state, source, window, &monitor).end, ReadEnd::Stopped);
-    ASSERT_GT(state.RecordCount, 0);
-    ASSERT_LT(state.RecordCount, 1200);
-    EXPECT_EQ(BeaconIds(state), Range(0, state.RecordCount));
+    return text + "]";
+}
+
+TEST_F(LogReadEnds, ExportsAndAnswersShowSteadyProgressAndStopWhileTheyAreDecoded)
+{
+    for (const auto& [name, text] : {std::pair{"export", ExportLines(0, 1200)}, {"answer", AnswerItems(0, 1200)}}) {
+        // In pieces, as a file is read.
+        std::deque<std::string> pieces;
+        for (std::size_t at = 0; at < text.size(); at += 4096)
+            pieces.push_back(text.substr(at, 4096));
+        {
+            state.RecordCount = 0;
+            PiecesSource source(pieces, {});
+            NotingMonitor monitor(UINT64_MAX);
+            ASSERT_TRUE(ReadLog(state, source, window, &monitor)) << name;
+            ASSERT_EQ(state.RecordCount, 1200) << name;
+            EXPECT_TRUE(std::is_sorted(monitor.reports.begin(), monitor.reports.end()))
+                << name << ": progress never goes back";
+            const auto reading = std::count_if(monitor.reports.begin(), monitor.reports.end(),
+                                               [&](std::uint64_t done) { return done <= text.size() / 2; });
+            EXPECT_GE(static_cast<std::size_t>(reading), pieces.size()) << name << ": every piece read reports";
+            EXPECT_GT(monitor.reports.size() - static_cast<std::size_t>(reading), 2u)
+                << name << ": the decoding reports as it goes";
+            EXPECT_LE(monitor.reports.back(), text.size()) << name;
+            EXPECT_GT(monitor.reports.back(), text.size() * 3 / 4) << name << ": the decoding is the second half";
+            EXPECT_EQ(monitor.lastExpected, text.size()) << name;
+        }
+        // Past the read's half, the stop falls within the decoding: the
+        // lines or items decoded before it stay, oldest first.
+        state.RecordCount = 0;
+        PiecesSource source(pieces, {});
+        NotingMonitor monitor(text.size() * 3 / 4);
+        EXPECT_EQ(ReadLog(state, source, window, &monitor).end, ReadEnd::Stopped) << name;
+        ASSERT_GT(state.RecordCount, 0) << name;
+        ASSERT_LT(state.RecordCount, 1200) << name;
+        EXPECT_EQ(BeaconIds(state), Range(0, state.RecordCount)) << name;
+    }
 }
 
 }  // namespace

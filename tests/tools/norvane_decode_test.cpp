@@ -351,6 +351,31 @@ TEST_F(NorvaneDecodeTest, SkippedLinesAreReportedAndTheReadStillSucceeds)
     EXPECT_EQ(records[1]["rx_time"], "2021-01-05 22:28:03");
 }
 
+TEST_F(NorvaneDecodeTest, AnAnswerCutShortOrNotInUtf8GivesWhatItHolds)
+{
+    std::string items;
+    for (std::uint32_t i = 1; i <= 44; ++i)
+        items += (i > 1 ? ", " : "") + nlohmann::json{{"frame", Hex(samples::BeaconFrame(BeaconAt(i)), 1)},
+                                                      {"timestamp", "2021-01-05T22:28:" + std::to_string(10 + i) + "Z"},
+                                                      {"observer", "KB9JHU-EM69uf"}}
+                                          .dump();
+    const std::string cut = dir.write("answer.json", Text("[" + items.substr(0, items.size() - 30)));
+    std::string latin1 = nlohmann::json::array({{{"frame", Hex(samples::BeaconFrame(BeaconAt(70)), 1)},
+                                                 {"timestamp", "2021-01-05T22:28:09Z"},
+                                                 {"observer", "M~LLER"}}})
+                             .dump();
+    latin1.replace(latin1.find('~'), 1, "\xfc");
+
+    const DecoderRun run = Decode({"--unique", "--json", cut, dir.write("mueller.json", Text(latin1))});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "norvane-decode: answer.json: ends early after 43 items\n");
+    const auto records = JsonLines(run.out);
+    ASSERT_EQ(records.size(), 44u);
+    EXPECT_EQ(records[42]["fields"]["Timestamp"], 43) << "every item before the cut";
+    EXPECT_EQ(records[43]["fields"]["Timestamp"], 70);
+    EXPECT_EQ(records[43]["heard_by"], nlohmann::json({"M?LLER"})) << "the item read, its bad byte replaced";
+}
+
 TEST_F(NorvaneDecodeTest, HelpAndVersion)
 {
     const DecoderRun help = Decode({"--help"});

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <QAction>
 #include <QApplication>
@@ -105,6 +106,34 @@ TEST_F(LoadControl, ALongLoadShowsProgressAndStopsKeepingTheRecordsRead)
             EXPECT_EQ(w.window->findChild<QLineEdit*>("Text2")->text(), "#1 / 5") << c.name;
         }
     }
+}
+
+TEST_F(LoadControl, ALongAnswerShowsProgressAndStopsAtEscWhileItsItemsAreRead)
+{
+    // An answer whose last item runs on for 64 GB of (sparse) zeros: it is
+    // read as it comes, so the load shows progress and Esc stops it. Its
+    // items are decoded only once all are in (they are taken oldest first),
+    // so a stop while they are read keeps none of them.
+    const QString endless = LogPath("a-endless.json");
+    {
+        std::ofstream out(endless.toStdString(), std::ios::binary);
+        out << R"([{"frame": "00", "timestamp": "2021-01-05T22:28:01Z"}, )";
+    }
+    std::filesystem::resize_file(endless.toStdString(), std::uintmax_t{64} << 30);
+    WriteTaggedLog(LogPath("b.kss"), 2, 2);
+
+    w.window->show();
+    QString progress;
+    QTimer::singleShot(600, w.window.get(), [&] {
+        progress = Status();
+        QTest::keyClick(w.window.get(), Qt::Key_Escape);
+    });
+    w.Open({endless, LogPath("b.kss")});
+
+    EXPECT_TRUE(progress.startsWith(endless + " (file 1 of 2, ")) << progress.toStdString();
+    EXPECT_EQ(Status(), "Load stopped: 0 records read");
+    EXPECT_EQ(w.state.InputPath, endless.toStdString()) << "the next file is not read";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(LoadControl, EscWithNoLoadRunningIsNotKeptForTheNextLoad)

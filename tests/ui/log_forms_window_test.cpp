@@ -64,6 +64,30 @@ TEST_F(LogForms, AnExportOpensLikeALogAndTheStatusCountsItsSkippedLines)
         << "notes of one load, none of the load before";
 }
 
+// A saved answer's item for a beacon of `packets`, heard by `observer`.
+std::string AnswerItem(const std::string& time, std::uint16_t packets, const std::string& observer)
+{
+    const std::string line = ExportLine("2021-01-05 00:00:00", packets);
+    const std::string hex = line.substr(20, line.size() - 22);
+    return R"({"frame": ")" + hex + R"(", "observer": ")" + observer + R"(", "timestamp": ")" + time + R"("})";
+}
+
+TEST_F(LogForms, AnAnswerCutShortOpensWithItsWholeItemsAndTheStatusSaysWhereItEnds)
+{
+    // Newest first, one observer's name in Latin-1 rather than UTF-8, and the
+    // fourth item cut inside its frame.
+    const std::string fourth = AnswerItem("2021-01-05T22:28:04Z", 4, "A");
+    WriteText(LogPath("answer.json"), "[" + AnswerItem("2021-01-05T22:28:03Z", 3, "A") + ",\n" +
+                                          AnswerItem("2021-01-05T22:28:02Z", 2, "M\xfcLLER") + ",\n" +
+                                          AnswerItem("2021-01-05T22:28:01Z", 1, "A") + ",\n" + fourth.substr(0, 60));
+    w.Open({LogPath("answer.json")});
+
+    EXPECT_EQ(PacketsSent(w.state), std::vector<int>({1, 2, 3}));
+    EXPECT_EQ(w.state.record(2).AuxText, "M?LLER") << "the bad byte is replaced, its item read";
+    EXPECT_EQ(w.window->findChild<QLineEdit*>("Text2")->text(), "#1 / 3");
+    EXPECT_EQ(Status(), "answer.json: ends early after 3 items");
+}
+
 TEST_F(LogForms, CountEachBeaconOnceIsACheckableFileItemOffAtFirstStart)
 {
     QAction* item = CountOnce();
