@@ -170,14 +170,8 @@ int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane:
             break;
         }
     }
-    if (!stream) {
-        if (options.json) {
-            for (std::int32_t n = 1; n <= state.RecordCount && output.ok(); ++n)
-                output.writeText(norvane::RecordJsonLine(state, n));
-        } else {
-            output.drain(state);
-        }
-    }
+    if (!stream)
+        output.drain(state);
     if (!output.flush())
         return OutputFailed();
     return readFailed ? 1 : 0;
