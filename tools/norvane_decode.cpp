@@ -137,6 +137,9 @@ int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane:
     bool readFailed = false;
     for (const std::string& path : files) {
         state.InputPath = path;
+        // Who heard a stream's beacons when counting each once: the name as
+        // given, "-" for standard input (a log file's reader sets it too).
+        state.SourceName = norvane::FileNameOf(path);
         norvane::ReadResult read;
         if (path == "-") {
             norvane::StopSignal::Install();

@@ -278,6 +278,34 @@ TEST_F(LiveDecodeTest, StandardInputIsDecodedAsItArrives)
     EXPECT_EQ(waiting->wait(), 0) << "a stop signal while standard input is silent";
 }
 
+// Counting each beacon once names standard input "-", as on the command
+// line, and a FIFO by its name, beside the files of the same load.
+TEST_F(LiveDecodeTest, StreamsAreNamedAsGivenWhenCountingOnce)
+{
+    const std::string file = dir.write("a.kss", Kiss({Beacon(1), Beacon(2)}));
+    const std::string fifo = dir.path("b.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto decoder = StartDecoder(dir, {"--unique", "--json", fifo, file, "-"});
+    ASSERT_TRUE(decoder->write(Kiss({Beacon(1), Beacon(1)})));
+    decoder->closeInput();
+    int writer = -1;
+    for (int tries = 0; writer < 0 && tries < 500; ++tries) {
+        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0)
+            std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_GE(writer, 0) << "the decoder did not open the FIFO: " << decoder->err();
+    const Bytes radio = Kiss({Beacon(2)});
+    EXPECT_EQ(::write(writer, radio.data(), radio.size()), static_cast<ssize_t>(radio.size()));
+    ::close(writer);
+    ASSERT_EQ(decoder->wait(), 0) << decoder->err();
+
+    const auto records = JsonLines(decoder->rest());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["heard_by"], nlohmann::json({"-", "-", "a.kss"})) << "standard input comes first";
+    EXPECT_EQ(records[1]["heard_by"], nlohmann::json({"a.kss", "b.fifo"}));
+}
+
 // A named FIFO among the files is read as it is written, like standard
 // input, and its writer keeps its pipe until it closes it.
 TEST_F(LiveDecodeTest, ANamedFifoIsDecodedAsItArrives)
