@@ -34,7 +34,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: norvane-decode [--json] [--unique] FILE...\n"
-    "       norvane-decode [--json] --connect HOST:PORT [--record FILE] [--retry]\n"
+    "       norvane-decode [--json] --connect HOST[:PORT] [--record FILE] [--retry]\n"
     "Decodes the COM beacons in log files, read as one load in name order, or\n"
     "received from a KISS server, and writes each record to standard output as\n"
     "soon as it is decoded. KISS logs, frame exports (lines of time|hex) and\n"
@@ -46,8 +46,9 @@ constexpr const char* kUsage =
     "  --unique           count each beacon once: keep the first of equal beacons;\n"
     "                     with --json, \"heard_by\" names who heard each copy\n"
     "                     (the records are then written after the whole load)\n"
-    "  --connect HOST:PORT  receive frames from a KISS TCP server, e.g.\n"
-    "                     127.0.0.1:8001 or [::1]:8001, until it closes\n"
+    "  --connect HOST[:PORT]  receive frames from a KISS TCP server, e.g.\n"
+    "                     127.0.0.1:8001 or [::1]:8001, until it closes;\n"
+    "                     port 8001 when none is given\n"
     "  --record FILE      with --connect: append every frame received, and the\n"
     "                     receive time of each second, to this KISS log\n"
     "  --retry            with --connect: when the server cannot be reached or\n"
@@ -250,7 +251,7 @@ int main(int argc, char** argv)
         } else if (arg == "--connect" && hasValue) {
             options.server = norvane::ParseHostPort(argv[++i]);
             if (!options.server)
-                return UsageError(std::string("'") + argv[i] + "' is not HOST:PORT ([ADDRESS]:PORT for IPv6)");
+                return UsageError(std::string("'") + argv[i] + "' is not HOST[:PORT] ([ADDRESS][:PORT] for IPv6)");
         } else if (arg == "--record" && hasValue) {
             options.recordPath = argv[++i];
             if (options.recordPath.empty())

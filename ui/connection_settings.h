@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "connect_dialog.h"
+#include "decoder/kiss_server_port.h"
 
 namespace norvane {
 
@@ -13,7 +14,7 @@ namespace norvane {
 // recording's folder is remembered as the folder of the last log.
 struct RememberedConnection {
     QString host = QStringLiteral("127.0.0.1");
-    quint16 port = 8001;
+    quint16 port = kDefaultKissPort;
 };
 
 // An empty path remembers nothing: the defaults are loaded, nothing is saved.

@@ -142,9 +142,9 @@ TEST_F(LiveDecodeTest, ArgumentsOfALiveRun)
         std::vector<std::string> args;
         const char* errHolds;
     } cases[] = {
-        {"no port", {"--connect", "127.0.0.1"}, "is not HOST:PORT"},
-        {"IPv6 without brackets", {"--connect", "::1:8001"}, "is not HOST:PORT"},
-        {"port out of range", {"--connect", "127.0.0.1:70000"}, "is not HOST:PORT"},
+        {"an empty port", {"--connect", "127.0.0.1:"}, "is not HOST[:PORT]"},
+        {"IPv6 without brackets", {"--connect", "::1:8001"}, "is not HOST[:PORT]"},
+        {"port out of range", {"--connect", "127.0.0.1:70000"}, "is not HOST[:PORT]"},
         {"files and a server", {"--connect", address(), "pass.kss"}, "--connect takes no files"},
         {"--record alone", {"--record", "x.kss", "pass.kss"}, "go with --connect"},
         {"--retry alone", {"--retry", "-"}, "go with --connect"},
@@ -249,6 +249,27 @@ TEST_F(LiveDecodeTest, AnIpv6ServerIsReachedInBrackets)
     EXPECT_EQ(nextRecord(*decoder)["fields"]["Timestamp"], 6);
     v6.dropClient();
     EXPECT_EQ(decoder->wait(), 0) << decoder->err();
+}
+
+// An address without a port reaches the usual KISS port, 8001, as the
+// window proposes; a machine where that port is taken skips the case.
+TEST_F(LiveDecodeTest, AnAddressWithoutAPortReachesPort8001)
+{
+    for (const auto& [family, address] : {std::pair<int, const char*>{AF_INET, "127.0.0.1"}, {AF_INET6, "[::1]"}}) {
+        KissTestServer usual(family, 8001);
+        if (usual.port() == 0) {
+            std::printf("skipped %s: port 8001 is not free on this machine\n", address);
+            continue;
+        }
+        auto decoder = StartDecoder(dir, {"--json", "--connect", address});
+        ASSERT_TRUE(usual.accept()) << address << ": " << decoder->err();
+        ASSERT_TRUE(usual.send(Kiss({Beacon(8)})));
+        EXPECT_EQ(nextRecord(*decoder)["fields"]["Timestamp"], 8) << address;
+        usual.dropClient();
+        EXPECT_EQ(decoder->wait(), 0) << address << ": " << decoder->err();
+        EXPECT_NE(decoder->err().find(std::string("Connected to ") + address + ":8001"), std::string::npos)
+            << decoder->err();
+    }
 }
 
 // "-" reads standard input and writes each record at once, as a pipe from a
