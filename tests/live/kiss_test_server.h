@@ -23,6 +23,11 @@ public:
     explicit KissTestServer(int family = AF_INET, std::uint16_t port = 0)
     {
         listener_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // A chosen port may still hold the last test's closed connections;
+        // a server listening there still keeps it.
+        const int on = 1;
+        if (port != 0)
+            ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_storage address{};
         socklen_t size = 0;
         if (family == AF_INET6) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -160,26 +161,90 @@ TEST_F(LiveDecodeTest, ArgumentsOfALiveRun)
 }
 
 // No frame is decoded that is not recorded: a recording that cannot be
-// created keeps the connection from starting.
+// created, or is no regular file (a FIFO without a reader, a device), keeps
+// the connection from starting, at once.
 TEST_F(LiveDecodeTest, ARecordingThatCannotBeWrittenStopsTheRun)
 {
     const std::string notAFolder = dir.write("plain-file", {});
-    const std::string path = notAFolder + "/live.kss";
-    auto decoder = StartDecoder(dir, {"--connect", address(), "--record", path});
-    EXPECT_EQ(decoder->wait(), 1);
-    EXPECT_NE(decoder->err().find(path + " could not be written"), std::string::npos) << decoder->err();
-    EXPECT_EQ(decoder->rest(), "");
-    EXPECT_FALSE(server.accept(100ms)) << "no connection without a recording";
+    const std::string fifo = dir.path("radio.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {notAFolder + "/live.kss", "Not a directory"},
+        {fifo, "not a regular file"},
+        {"/dev/full", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        auto decoder = StartDecoder(dir, {"--connect", address(), "--record", c.path});
+        EXPECT_EQ(decoder->wait(2s), 1) << c.path;
+        EXPECT_NE(decoder->err().find(c.path + " could not be written: " + c.why), std::string::npos)
+            << decoder->err();
+        EXPECT_EQ(decoder->rest(), "");
+        EXPECT_FALSE(server.accept(100ms)) << c.path << ": no connection without a recording";
+    }
 
-    // A device that is always full: the first frame cannot be written, so
-    // it is not decoded and the run ends.
-    auto full = StartDecoder(dir, {"--json", "--connect", address(), "--record", "/dev/full"});
+    // The recording's folder is gone when the first frame comes: the frame
+    // cannot be written, so it is not decoded and the run ends.
+    const std::string folder = dir.path("gone");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    auto orphan = StartDecoder(dir, {"--json", "--connect", address(), "--record", folder + "/live.kss"});
     ASSERT_TRUE(server.accept());
+    ASSERT_EQ(::rmdir(folder.c_str()), 0);
     ASSERT_TRUE(server.send(Kiss({Beacon(1)})));
-    EXPECT_EQ(full->wait(), 1);
-    EXPECT_EQ(full->rest(), "");
-    EXPECT_NE(full->err().find("/dev/full could not be written: No space left on device"), std::string::npos)
-        << full->err();
+    EXPECT_EQ(orphan->wait(), 1);
+    EXPECT_EQ(orphan->rest(), "");
+    EXPECT_NE(orphan->err().find("live.kss could not be written: No such file or directory"), std::string::npos)
+        << orphan->err();
+}
+
+// A new recording is made with the first frame: a server that is never
+// reached leaves no file behind.
+TEST_F(LiveDecodeTest, ARecordingIsCreatedOnlyWhenAFrameArrives)
+{
+    const std::string recording = dir.path("live.kss");
+    auto decoder = StartDecoder(dir, {"--connect", address(), "--record", recording});
+    ASSERT_TRUE(server.accept());
+    server.dropClient();
+    EXPECT_EQ(decoder->wait(), 0) << decoder->err();
+    EXPECT_FALSE(std::filesystem::exists(recording)) << "a connection without frames";
+
+    server.stopListening();
+    auto refused = StartDecoder(dir, {"--connect", address(), "--record", recording});
+    EXPECT_EQ(refused->wait(), 1);
+    EXPECT_FALSE(std::filesystem::exists(recording)) << "no connection";
+}
+
+// Every byte of a frame goes to the recording, however long the frame.
+TEST_F(LiveDecodeTest, AFrameOfAnyLengthIsRecordedWhole)
+{
+    Bytes huge(100001, 0x41);
+    huge[0] = 0x00;
+    huge[50000] = 0xC0;
+    const std::string recording = dir.path("live.kss");
+    auto decoder = StartDecoder(dir, {"--json", "--connect", address(), "--record", recording});
+    ASSERT_TRUE(server.accept());
+    ASSERT_TRUE(server.send(Kiss({huge, Beacon(5)})));
+    EXPECT_EQ(nextRecord(*decoder)["fields"]["Timestamp"], 5);
+    server.dropClient();
+    ASSERT_EQ(decoder->wait(), 0) << decoder->err();
+
+    // The recording's frames in full, the decoder's own stamps left out.
+    std::vector<Bytes> frames;
+    Bytes beyond;
+    KissFrameSplitter splitter;
+    splitter.setBeyondKept([&](const std::uint8_t* more, std::size_t size) { beyond.insert(beyond.end(), more, more + size); });
+    const Bytes bytes = ReadBytes(recording);
+    splitter.feed(bytes.data(), bytes.size(), [&](const std::uint8_t* kept, std::size_t keptSize, std::size_t) {
+        if (!IsTimeStampText(kept + 1, keptSize - 1))
+            frames.push_back(Concat({Bytes(kept, kept + keptSize), beyond}));
+        beyond.clear();
+    });
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].size(), huge.size());
+    EXPECT_TRUE(frames[0] == huge) << "the long frame's bytes as sent";
+    EXPECT_EQ(frames[1], Beacon(5));
 }
 
 // An existing recording keeps its frames and gets the new ones after them;
@@ -252,13 +317,14 @@ TEST_F(LiveDecodeTest, AnIpv6ServerIsReachedInBrackets)
 }
 
 // An address without a port reaches the usual KISS port, 8001, as the
-// window proposes; a machine where that port is taken skips the case.
+// window proposes; where that port is taken, the test is skipped.
 TEST_F(LiveDecodeTest, AnAddressWithoutAPortReachesPort8001)
 {
+    std::string notFree;
     for (const auto& [family, address] : {std::pair<int, const char*>{AF_INET, "127.0.0.1"}, {AF_INET6, "[::1]"}}) {
         KissTestServer usual(family, 8001);
         if (usual.port() == 0) {
-            std::printf("skipped %s: port 8001 is not free on this machine\n", address);
+            notFree += std::string(" ") + address;
             continue;
         }
         auto decoder = StartDecoder(dir, {"--json", "--connect", address});
@@ -270,6 +336,8 @@ TEST_F(LiveDecodeTest, AnAddressWithoutAPortReachesPort8001)
         EXPECT_NE(decoder->err().find(std::string("Connected to ") + address + ":8001"), std::string::npos)
             << decoder->err();
     }
+    if (!notFree.empty())
+        GTEST_SKIP() << "port 8001 is not free on" << notFree;
 }
 
 // "-" reads standard input and writes each record at once, as a pipe from a
