@@ -252,9 +252,26 @@ int main(int argc, char** argv)
     // store of plain pages and the one that asks for huge pages (as
     // norvane-decode does) take turns, so both see the same machine.
     std::vector<double> freshWall, freshCpu, refillWall, refillCpu, plainWall, plainCpu, uniqueWall, uniqueCpu,
-        indexBytes;
+        indexBytes, copiesPlainWall, copiesPlainCpu, copiesOnceWall, copiesOnceCpu;
     for (int r = 0; r < runs; ++r) {
         norvane::WindowOps window;
+        // The log of copies, read plain and counting each once, both on huge pages.
+        for (const bool once : {false, true}) {
+            norvane::TelemetryState state;
+            state.Records.setBlockHint(norvane::AdviseHugePages);
+            state.Copies.setTableHint(norvane::AdviseHugePages);
+            state.CountEachBeaconOnce = once;
+            norvane::InitFieldTable(state, window);
+            const double cpuStart = CpuSeconds();
+            const auto start = Clock::now();
+            norvane::ReadKissFile(state, copiesPath, window);
+            (once ? copiesOnceWall : copiesPlainWall).push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            (once ? copiesOnceCpu : copiesPlainCpu).push_back(CpuSeconds() - cpuStart);
+            if (state.RecordCount != (once ? 1 : copies)) {
+                std::fprintf(stderr, "the log of copies gave %d records\n", state.RecordCount);
+                return 1;
+            }
+        }
         // The fresh load of the huge-page store below, counting each beacon once.
         {
             norvane::TelemetryState unique;
@@ -320,6 +337,10 @@ int main(int argc, char** argv)
                 "bytes/beacon, %.0f more than plain\n",
                 Median(indexBytes) * perBeacon, Median(uniquePeak) / 1e6, Median(uniquePeak) * perBeacon,
                 (Median(uniquePeak) - Median(readPeak)) * perBeacon);
+    std::printf("ReadKissFile, one beacon %d times: plain %.3f s (CPU %.3f s), counting each once %.3f s (CPU %.3f s)\n"
+                "  counting each once / plain, goal <= 1.3: wall %.2f  CPU %.2f\n",
+                copies, Median(copiesPlainWall), Median(copiesPlainCpu), Median(copiesOnceWall), Median(copiesOnceCpu),
+                Median(copiesOnceWall) / Median(copiesPlainWall), Median(copiesOnceCpu) / Median(copiesPlainCpu));
     for (std::size_t d = 0; d < decoders.size(); ++d) {
         const DecoderRuns& decoder = decoders[d];
         std::printf("%s%.3f s  (CPU %.3f s)  peak memory %.1f MB", decoder.label.c_str(), Median(decoder.seconds),

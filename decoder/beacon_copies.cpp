@@ -1,6 +1,5 @@
 #include "beacon_copies.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "telemetry_state.h"
@@ -184,10 +183,15 @@ std::vector<std::string> BeaconCopies::HeardBy(std::int32_t number) const
     const Kept& first = kept_[static_cast<std::size_t>(number - 1)];
     if (first.station == kNone)
         return {};
-    std::vector<std::string> names{stations_[first.station]};
+    // The copies are linked newest first: counted, then placed from the back,
+    // so that a beacon heard a million times fills its list in one allocation.
+    std::size_t count = 1;
     for (std::uint32_t c = first.lastCopy; c != kNone; c = copies_[c].previous)
-        names.push_back(stations_[copies_[c].station]);
-    std::reverse(names.begin() + 1, names.end());
+        ++count;
+    std::vector<std::string> names(count);
+    names.front() = stations_[first.station];
+    for (std::uint32_t c = first.lastCopy; c != kNone; c = copies_[c].previous)
+        names[--count] = stations_[copies_[c].station];
     return names;
 }
 
