@@ -20,7 +20,7 @@
 
 #include "child_output.h"
 #include "decoder/kiss_reader.h"
-#include "tools/beacon_log.h"
+#include "samples/beacon_log.h"
 
 namespace {
 

@@ -3,8 +3,11 @@
 // another station now and then. Every figure is the median of several runs.
 // Plain loads and loads that count each beacon once run side by side; every
 // beacon of the log is distinct, the most the copy check ever has to hold.
+// A second log holds one beacon heard many times, the most copies of one
+// beacon the check ever has to note; norvane-decode reads it with and
+// without --unique.
 //
-//   decode_bench [--beacons N] [--runs N] [--keep FILE] [--baseline DECODER]
+//   decode_bench [--beacons N] [--copies N] [--runs N] [--keep FILE] [--baseline DECODER]
 //
 // --baseline runs another build of norvane-decode in turn with this one, so
 // that the two are compared on the same machine at the same time.
@@ -65,15 +68,45 @@ int ReadOnce(const char* path, bool unique)
     return 0;
 }
 
-int WriteLog(const char* path, int beacons)
+bool WriteBytes(const char* path, const std::vector<std::uint8_t>& log)
 {
-    const auto log = norvane::samples::SamplePass(beacons, 50, 7);
     std::FILE* f = std::fopen(path, "wb");
-    if (!f || std::fwrite(log.data(), 1, log.size(), f) != log.size() || std::fclose(f) != 0)
-        return 1;
-    return 0;
+    return f && std::fwrite(log.data(), 1, log.size(), f) == log.size() && std::fclose(f) == 0;
 }
 
+int WriteLog(const char* path, int beacons) { return WriteBytes(path, norvane::samples::SamplePass(beacons, 50, 7)) ? 0 : 1; }
+
+// One beacon `copies` times, each after a stamp frame of its own.
+int WriteCopies(const char* path, int copies)
+{
+    const auto one = norvane::samples::SamplePass(1, 1, 7);
+    std::vector<std::uint8_t> log;
+    log.reserve(one.size() * static_cast<std::size_t>(copies));
+    for (int i = 0; i < copies; ++i)
+        log.insert(log.end(), one.begin(), one.end());
+    return WriteBytes(path, log) ? 0 : 1;
+}
+
+std::string TempPath()
+{
+    char pattern[] = "/tmp/norvane-bench-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd < 0)
+        std::exit(1);
+    close(fd);
+    return pattern;
+}
+
+double MegabytesOf(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        std::exit(1);
+    std::fseek(f, 0, SEEK_END);
+    const double size = static_cast<double>(std::ftell(f)) / 1e6;
+    std::fclose(f);
+    return size;
+}
 std::string SelfPath()
 {
     char path[4096] = {};
@@ -92,16 +125,21 @@ int main(int argc, char** argv)
         return ReadOnce(argv[2], true);
     if (argc == 4 && std::strcmp(argv[1], "--write-log") == 0)
         return WriteLog(argv[2], std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--write-copies") == 0)
+        return WriteCopies(argv[2], std::atoi(argv[3]));
     if (argc == 2 && std::strcmp(argv[1], "--idle") == 0)
         return 0;
 
     int beacons = 1000000;
+    int copies = 400000;
     int runs = 5;
     std::string keep;
     std::string baseline;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--beacons") == 0)
             beacons = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--copies") == 0)
+            copies = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--runs") == 0)
             runs = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--keep") == 0)
@@ -110,39 +148,31 @@ int main(int argc, char** argv)
             baseline = argv[i + 1];
     }
 
-    std::string path = keep;
-    if (path.empty()) {
-        char pattern[] = "/tmp/norvane-bench-XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd < 0)
-            return 1;
-        close(fd);
-        path = pattern;
-    }
-    // Written by a child, so that this process stays small (see below).
-    if (RunChild({SelfPath(), "--write-log", path, std::to_string(beacons)}).status != 0) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    const std::string path = keep.empty() ? TempPath() : keep;
+    const std::string copiesPath = TempPath();
+    // Written by children, so that this process stays small (see below).
+    if (RunChild({SelfPath(), "--write-log", path, std::to_string(beacons)}).status != 0 ||
+        RunChild({SelfPath(), "--write-copies", copiesPath, std::to_string(copies)}).status != 0) {
+        std::fprintf(stderr, "cannot write %s or %s\n", path.c_str(), copiesPath.c_str());
         return 1;
     }
-    const double megabytes = [&] {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        std::fseek(f, 0, SEEK_END);
-        const double size = static_cast<double>(std::ftell(f)) / 1e6;
-        std::fclose(f);
-        return size;
-    }();
+    const double megabytes = MegabytesOf(path);
     std::printf("log: %d beacons, %.1f MB, %s\n", beacons, megabytes, path.c_str());
+    std::printf("log of copies: one beacon %d times, %.1f MB\n", copies, MegabytesOf(copiesPath));
 
     // Separate processes first, while this one is still small: a spawned
     // child's peak memory counts its parent's memory up to the exec.
     const std::string selfPath = SelfPath();
     std::vector<double> idlePeak, readPeak, uniquePeak;
     // Each decoder (this build, then the baseline) with CSV and with JSON Lines,
-    // and this build counting each beacon once.
+    // and this build counting each beacon once, on both logs. Each run that
+    // counts once is set beside the plain run of its log and format.
     struct DecoderRuns {
         std::string label;
         std::vector<std::string> args;
         std::vector<double> seconds, cpu, peak;
+        std::size_t plain = 0;  // the run it is compared with, for --unique
+        const char* ratio = nullptr;
     };
     std::vector<DecoderRuns> decoders;
     for (const auto& [label, program] : {std::pair<std::string, std::string>{"norvane-decode", NORVANE_DECODE_PATH},
@@ -150,9 +180,19 @@ int main(int argc, char** argv)
         if (program.empty())
             continue;
         decoders.push_back({label + ", CSV to /dev/null:        ", {program, path}, {}, {}, {}});
-        decoders.push_back({label + ", JSON Lines to /dev/null: ", {program, "--json", path}, {}, {}, {}});
+        decoders.push_back({label + ", JSON Lines to /dev/null: ", {program, "--json", path}, {}, {}, {}, decoders.size() - 1, "JSON/CSV"});
     }
-    decoders.push_back({"norvane-decode --unique, CSV:            ", {NORVANE_DECODE_PATH, "--unique", path}, {}, {}, {}});
+    decoders.push_back({"norvane-decode --unique, CSV:            ", {NORVANE_DECODE_PATH, "--unique", path}, {}, {}, {}, 0,
+                        "--unique/plain, goal <= 1.3"});
+    decoders.push_back({"norvane-decode --unique, JSON Lines:     ", {NORVANE_DECODE_PATH, "--unique", "--json", path}, {}, {}, {}, 1,
+                        "--unique/plain, goal <= 1.3"});
+    const std::size_t copiesPlain = decoders.size();
+    decoders.push_back({"copies, norvane-decode, CSV:             ", {NORVANE_DECODE_PATH, copiesPath}, {}, {}, {}});
+    decoders.push_back({"copies, norvane-decode --unique, CSV:    ", {NORVANE_DECODE_PATH, "--unique", copiesPath}, {}, {}, {},
+                        copiesPlain, "--unique/plain, goal <= 1.3"});
+    decoders.push_back({"copies, norvane-decode, JSON Lines:      ", {NORVANE_DECODE_PATH, "--json", copiesPath}, {}, {}, {}});
+    decoders.push_back({"copies, norvane-decode --unique, JSON:   ", {NORVANE_DECODE_PATH, "--unique", "--json", copiesPath}, {}, {}, {},
+                        copiesPlain + 2, "--unique/plain, goal <= 1.3"});
     for (int r = 0; r < runs; ++r) {
         idlePeak.push_back(RunChild({selfPath, "--idle"}).peakBytes);
         readPeak.push_back(RunChild({selfPath, "--read-once", path}).peakBytes);
@@ -175,9 +215,26 @@ int main(int argc, char** argv)
     // store of plain pages and the one that asks for huge pages (as
     // norvane-decode does) take turns, so both see the same machine.
     std::vector<double> freshWall, freshCpu, refillWall, refillCpu, plainWall, plainCpu, uniqueWall, uniqueCpu,
-        indexBytes;
+        indexBytes, copiesPlainWall, copiesPlainCpu, copiesOnceWall, copiesOnceCpu;
     for (int r = 0; r < runs; ++r) {
         norvane::WindowOps window;
+        // The log of copies, read plain and counting each once, both on huge pages.
+        for (const bool once : {false, true}) {
+            norvane::TelemetryState state;
+            state.Records.setBlockHint(norvane::AdviseHugePages);
+            state.Copies.setTableHint(norvane::AdviseHugePages);
+            state.CountEachBeaconOnce = once;
+            norvane::InitFieldTable(state, window);
+            const double cpuStart = CpuSeconds();
+            const auto start = Clock::now();
+            norvane::ReadLogFile(state, copiesPath, window);
+            (once ? copiesOnceWall : copiesPlainWall).push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            (once ? copiesOnceCpu : copiesPlainCpu).push_back(CpuSeconds() - cpuStart);
+            if (state.RecordCount != (once ? 1 : copies)) {
+                std::fprintf(stderr, "the log of copies gave %d records\n", state.RecordCount);
+                return 1;
+            }
+        }
         // The fresh load of the huge-page store below, counting each beacon once.
         {
             norvane::TelemetryState unique;
@@ -243,18 +300,23 @@ int main(int argc, char** argv)
                 "bytes/beacon, %.0f more than plain\n",
                 Median(indexBytes) * perBeacon, Median(uniquePeak) / 1e6, Median(uniquePeak) * perBeacon,
                 (Median(uniquePeak) - Median(readPeak)) * perBeacon);
+    std::printf("ReadLogFile, one beacon %d times: plain %.3f s (CPU %.3f s), counting each once %.3f s (CPU %.3f s)\n"
+                "  counting each once / plain, goal <= 1.3: wall %.2f  CPU %.2f\n",
+                copies, Median(copiesPlainWall), Median(copiesPlainCpu), Median(copiesOnceWall), Median(copiesOnceCpu),
+                Median(copiesOnceWall) / Median(copiesPlainWall), Median(copiesOnceCpu) / Median(copiesPlainCpu));
     for (std::size_t d = 0; d < decoders.size(); ++d) {
         const DecoderRuns& decoder = decoders[d];
         std::printf("%s%.3f s  (CPU %.3f s)  peak memory %.1f MB", decoder.label.c_str(), Median(decoder.seconds),
                     Median(decoder.cpu), Median(decoder.peak) / 1e6);
-        if (d % 2 == 1 && d + 1 < decoders.size())
-            std::printf("  JSON/CSV %.2f", Median(decoder.seconds) / Median(decoders[d - 1].seconds));
-        if (d + 1 == decoders.size())
-            std::printf("  (%.2f times plain CSV)", Median(decoder.seconds) / Median(decoders[0].seconds));
+        if (decoder.ratio)
+            std::printf("  %s: wall %.2f  CPU %.2f", decoder.ratio,
+                        Median(decoder.seconds) / Median(decoders[decoder.plain].seconds),
+                        Median(decoder.cpu) / Median(decoders[decoder.plain].cpu));
         std::printf("\n");
     }
 
     if (keep.empty())
         std::remove(path.c_str());
+    std::remove(copiesPath.c_str());
     return 0;
 }

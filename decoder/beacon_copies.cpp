@@ -1,6 +1,5 @@
 #include "beacon_copies.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "telemetry_state.h"
@@ -164,14 +163,17 @@ std::int32_t BeaconCopies::Admit(const TelemetryState& state, std::string_view s
     return static_cast<std::int32_t>(slots_[slot].number);
 }
 
-std::size_t BeaconCopies::FurtherCopies(std::int32_t number) const
+bool BeaconCopies::HeardTwice(std::int32_t number) const
 {
     if (number < 1 || static_cast<std::size_t>(number) > kept_.size())
-        return 0;
-    std::size_t count = 0;
-    for (std::uint32_t c = kept_[static_cast<std::size_t>(number - 1)].lastCopy; c != kNone; c = copies_[c].previous)
-        ++count;
-    return count;
+        return false;
+    const std::uint32_t last = kept_[static_cast<std::size_t>(number - 1)].lastCopy;
+    return last != kNone && copies_[last].previous == kNone;
+}
+
+const std::string& BeaconCopies::FirstHeardBy(std::int32_t number) const
+{
+    return stations_[kept_[static_cast<std::size_t>(number - 1)].station];
 }
 
 std::vector<std::string> BeaconCopies::HeardBy(std::int32_t number) const
@@ -181,10 +183,15 @@ std::vector<std::string> BeaconCopies::HeardBy(std::int32_t number) const
     const Kept& first = kept_[static_cast<std::size_t>(number - 1)];
     if (first.station == kNone)
         return {};
-    std::vector<std::string> names{stations_[first.station]};
+    // The copies are linked newest first: counted, then placed from the back,
+    // so that a beacon heard a million times fills its list in one allocation.
+    std::size_t count = 1;
     for (std::uint32_t c = first.lastCopy; c != kNone; c = copies_[c].previous)
-        names.push_back(stations_[copies_[c].station]);
-    std::reverse(names.begin() + 1, names.end());
+        ++count;
+    std::vector<std::string> names(count);
+    names.front() = stations_[first.station];
+    for (std::uint32_t c = first.lastCopy; c != kNone; c = copies_[c].previous)
+        names[--count] = stations_[copies_[c].station];
     return names;
 }
 
@@ -197,8 +204,8 @@ void KeepFirstCopyOnly(TelemetryState& state, std::uint32_t prepared)
     // A beacon heard once keeps the text it was decoded with: a text of its
     // own per record would cost a load of one file more than the index does.
     std::string& heardBy = state.Records[static_cast<std::size_t>(earlier - 1)].AuxText;
-    if (state.Copies.FurtherCopies(earlier) == 1)
-        heardBy = state.Copies.HeardBy(earlier).front();
+    if (state.Copies.HeardTwice(earlier))
+        heardBy = state.Copies.FirstHeardBy(earlier);
     heardBy += ", ";
     heardBy += station;
     --state.RecordCount;

@@ -43,8 +43,13 @@ public:
     // Who heard record `number`, one name per copy, in load order; nothing
     // for a record read while the check was off.
     std::vector<std::string> HeardBy(std::int32_t number) const;
-    // How many copies of record `number` followed the first.
-    std::size_t FurtherCopies(std::int32_t number) const;
+    // Whether record `number` was heard exactly twice. Told without counting
+    // the copies: a beacon heard a million times costs no more per copy than
+    // one heard twice.
+    bool HeardTwice(std::int32_t number) const;
+    // Who heard the first copy of record `number`, a record kept while the
+    // check was on.
+    const std::string& FirstHeardBy(std::int32_t number) const;
 
     void Clear();
 

@@ -18,7 +18,7 @@ std::optional<std::string> BinaryStampText(const std::uint8_t* frame, std::size_
     for (std::size_t i = 1; i < kStampFrameLength; ++i)
         milliseconds = (milliseconds << 8) | frame[i];
     if (milliseconds > kLastStampMilliseconds)
-        return std::nullopt;
+        return std::string();
     return UtcStampText(static_cast<std::int64_t>(milliseconds), true);
 }
 

@@ -25,6 +25,14 @@ public:
     void feed(const std::uint8_t* data, std::size_t size, OnFrame&& onFrame);
     template <typename OnFrame>
     void finish(OnFrame&& onFrame);
+    // Called with the de-escaped bytes of a frame beyond the kept ones, as
+    // they come, for a user that must keep them all (a live recording).
+    void setBeyondKept(std::function<void(const std::uint8_t*, std::size_t)> beyondKept)
+    {
+        beyondKept_ = std::move(beyondKept);
+    }
+    // The bytes kept so far of the frame being collected.
+    const std::vector<std::uint8_t>& kept() const { return frame_; }
     // Drops the frame being collected; the next bytes are read as the start
     // of a stream (up to the first FEND, dropped).
     void reset()
@@ -40,12 +48,17 @@ private:
     {
         if (frame_.size() < kMaxFrameKept)
             frame_.push_back(byte);
+        else if (beyondKept_)
+            beyondKept_(&byte, 1);
         ++length_;
     }
     void appendRun(const std::uint8_t* bytes, std::size_t count)
     {
         const std::size_t room = kMaxFrameKept - frame_.size();
-        frame_.insert(frame_.end(), bytes, bytes + (count < room ? count : room));
+        const std::size_t kept = count < room ? count : room;
+        frame_.insert(frame_.end(), bytes, bytes + kept);
+        if (kept < count && beyondKept_)
+            beyondKept_(bytes + kept, count - kept);
         length_ += count;
     }
     template <typename OnFrame>
@@ -55,6 +68,7 @@ private:
     std::size_t length_ = 0;
     bool seenFend_ = false;
     bool escapePending_ = false;
+    std::function<void(const std::uint8_t*, std::size_t)> beyondKept_;
 };
 
 // Decodes a KISS byte stream that arrives in pieces of any size: every frame

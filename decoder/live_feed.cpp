@@ -10,44 +10,91 @@ std::string StampTextUtc(std::chrono::system_clock::time_point now)
     return UtcStampText(floor<milliseconds>(now.time_since_epoch()).count(), false);
 }
 
+LiveFeed::LiveFeed(TelemetryState& state, WindowOps& window, FrameRecorder* recorder)
+    : state_(state), window_(window), recorder_(recorder)
+{
+    splitter_.setBeyondKept([this](const std::uint8_t* bytes, std::size_t size) { beyondKept(bytes, size); });
+}
+
 bool LiveFeed::receive(const std::uint8_t* data, std::size_t size, std::chrono::system_clock::time_point now)
 {
     if (failed_)
         return false;
-    const auto second = std::chrono::floor<std::chrono::seconds>(now);
-    splitter_.feed(data, size, [&](const std::uint8_t* kept, std::size_t keptSize, std::size_t length) {
-        if (failed_)
-            return;
-        if (!stamped_ || second != lastStamp_) {
-            const std::string text = StampTextUtc(now);
-            std::string stamp(1, '\0');
-            stamp += text;
-            const auto* bytes = reinterpret_cast<const std::uint8_t*>(stamp.data());
-            if (!take(bytes, stamp.size(), stamp.size()))
-                return;
-            stamped_ = true;
-            lastStamp_ = second;
-        }
-        const std::int32_t before = state_.RecordCount;
-        if (!take(kept, keptSize, length))
-            return;
-        ++frames_;
-        if (state_.RecordCount != before)
-            ++beacons_;
+    now_ = now;
+    splitter_.feed(data, size, [this](const std::uint8_t* kept, std::size_t keptSize, std::size_t length) {
+        frameEnded(kept, keptSize, length);
     });
     return !failed_;
 }
 
-bool LiveFeed::take(const std::uint8_t* frame, std::size_t keptSize, std::size_t length)
+void LiveFeed::connectionLost()
 {
-    // A frame longer than the splitter keeps is recorded as kept; it is
-    // never a beacon either way.
-    if (recorder_ && !recorder_->record(frame, keptSize)) {
-        failed_ = true;
-        return false;
+    if (long_ && !failed_) {
+        splitter_.finish([this](const std::uint8_t* kept, std::size_t keptSize, std::size_t length) {
+            frameEnded(kept, keptSize, length);
+        });
     }
-    ProcessFrame(state_, frame, keptSize, length, window_);
+    long_ = false;
+    splitter_.reset();
+}
+
+template <typename Write>
+bool LiveFeed::recorded(Write&& write)
+{
+    if (failed_ || (recorder_ && !write(*recorder_)))
+        failed_ = true;
+    return !failed_;
+}
+
+bool LiveFeed::stampIfDue()
+{
+    const auto second = std::chrono::floor<std::chrono::seconds>(now_);
+    if (stamped_ && second == lastStamp_)
+        return true;
+    const std::string stamp = '\0' + StampTextUtc(now_);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stamp.data());
+    if (!recorded([&](FrameRecorder& r) { return r.record(bytes, stamp.size()); }))
+        return false;
+    ProcessFrame(state_, bytes, stamp.size(), stamp.size(), window_);
+    stamped_ = true;
+    lastStamp_ = second;
     return true;
+}
+
+void LiveFeed::beyondKept(const std::uint8_t* bytes, std::size_t size)
+{
+    // The splitter keeps no more of this frame: what it kept and what follows
+    // go to the recording now, so that memory stays bounded however long the
+    // frame is and no byte of it is lost.
+    if (!long_) {
+        long_ = true;
+        const std::vector<std::uint8_t>& kept = splitter_.kept();
+        if (!stampIfDue() || !recorded([&](FrameRecorder& r) { return r.openFrame(kept.data(), kept.size()); }))
+            return;
+    }
+    recorded([&](FrameRecorder& r) { return r.extendFrame(bytes, size); });
+}
+
+void LiveFeed::frameEnded(const std::uint8_t* kept, std::size_t keptSize, std::size_t length)
+{
+    if (long_) {
+        // Its stamp and its bytes are in the recording already.
+        long_ = false;
+        if (recorded([](FrameRecorder& r) { return r.closeFrame(); }))
+            process(kept, keptSize, length);
+        return;
+    }
+    if (stampIfDue() && recorded([&](FrameRecorder& r) { return r.record(kept, keptSize); }))
+        process(kept, keptSize, length);
+}
+
+void LiveFeed::process(const std::uint8_t* kept, std::size_t keptSize, std::size_t length)
+{
+    const std::int32_t before = state_.RecordCount;
+    ProcessFrame(state_, kept, keptSize, length, window_);
+    ++frames_;
+    if (state_.RecordCount != before)
+        ++beacons_;
 }
 
 }  // namespace norvane

@@ -154,8 +154,9 @@ std::string GmTimeText(std::int64_t seconds)
     return text;
 }
 
-// A 0x09 frame of exactly 9 bytes, read as its big-endian milliseconds, when
-// they lie within the years a stamp's four digits can show.
+// A 0x09 frame of exactly 9 bytes, read as its big-endian milliseconds; the
+// empty text (time unknown) when they lie beyond the years a stamp's four
+// digits can show.
 bool ReferenceBinaryStamp(const std::vector<std::uint8_t>& frame, std::string& text)
 {
     if (frame.size() != 9 || frame[0] != 0x09)
@@ -170,8 +171,10 @@ bool ReferenceBinaryStamp(const std::vector<std::uint8_t>& frame, std::string& t
     last.tm_hour = 23;
     last.tm_min = 59;
     last.tm_sec = 59;
-    if (milliseconds > static_cast<std::uint64_t>(timegm(&last)) * 1000 + 999)
-        return false;
+    if (milliseconds > static_cast<std::uint64_t>(timegm(&last)) * 1000 + 999) {
+        text.clear();
+        return true;
+    }
     char fraction[8];
     std::snprintf(fraction, sizeof fraction, ".%03u", static_cast<unsigned>(milliseconds % 1000));
     text = GmTimeText(static_cast<std::int64_t>(milliseconds / 1000)) + fraction;

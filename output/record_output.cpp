@@ -26,12 +26,16 @@ bool RecordOutput::drain(TelemetryState& state)
     line_.clear();
     for (std::int32_t n = 1; n <= state.RecordCount && ok_; ++n) {
         ++written_;
-        if (format_ == Format::Csv)
+        if (format_ == Format::Csv) {
             AppendCsvRecordLine(line_, state.record(n), numbers_);
-        else if (format_ == Format::JsonLines)
-            json_.append(line_, state.record(n), written_);
-        else
+        } else if (format_ == Format::InfluxLines) {
             influx_.append(line_, state, n);
+        } else if (state.CountEachBeaconOnce) {
+            const std::vector<std::string> heardBy = state.Copies.HeardBy(n);
+            json_.append(line_, state.record(n), written_, &heardBy);
+        } else {
+            json_.append(line_, state.record(n), written_);
+        }
         if (flushEachLine_ || line_.size() >= kPiece) {
             put();
             line_.clear();

@@ -33,14 +33,10 @@ public:
 
     // The CSV header (nothing for JSON Lines).
     bool writeHeader(const TelemetryState& state);
-    // Writes every record now in the store, then leaves the store empty.
+    // Writes every record now in the store, then leaves the store empty. A
+    // load that counts each beacon once is drained once, at its end: its JSON
+    // lines name who heard every copy, as RecordJsonLine's do.
     bool drain(TelemetryState& state);
-    // Any other text, such as a line built elsewhere.
-    bool writeText(const std::string& text)
-    {
-        line_ = text;
-        return put();
-    }
     bool flush();
     bool ok() const { return ok_; }
 

@@ -36,9 +36,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: norvane-decode [--json | --influx] [--unique] FILE...\n"
-    "       norvane-decode [--json | --influx] --connect HOST:PORT [--record FILE] [--retry]\n"
+    "       norvane-decode [--json | --influx] --connect HOST[:PORT] [--record FILE] [--retry]\n"
     "       norvane-decode --influx-url URL [--influx-db NAME] [--unique] FILE...\n"
-    "       norvane-decode --influx-url URL [--influx-db NAME] --connect HOST:PORT ...\n"
+    "       norvane-decode --influx-url URL [--influx-db NAME] --connect HOST[:PORT] ...\n"
     "Decodes the COM beacons in log files, read as one load in name order, or\n"
     "received from a KISS server, and writes each record to standard output as\n"
     "soon as it is decoded. KISS logs, frame exports (lines of time|hex) and\n"
@@ -55,10 +55,12 @@ constexpr const char* kUsage =
     "                     http://127.0.0.1:8086, instead of standard output; user\n"
     "                     and password from INFLUX_USERNAME and INFLUX_PASSWORD\n"
     "  --influx-db NAME   the database to write to (default norvane)\n"
-    "  --connect HOST:PORT  receive frames from a KISS TCP server, e.g.\n"
-    "                     127.0.0.1:8001 or [::1]:8001, until it closes\n"
+    "  --connect HOST[:PORT]  receive frames from a KISS TCP server, e.g.\n"
+    "                     127.0.0.1:8001 or [::1]:8001, until it closes;\n"
+    "                     port 8001 when none is given\n"
     "  --record FILE      with --connect: append every frame received, and the\n"
-    "                     receive time of each second, to this KISS log\n"
+    "                     receive time of each second, to this KISS log (a\n"
+    "                     regular file, made when the first frame comes)\n"
     "  --retry            with --connect: when the server cannot be reached or\n"
     "                     closes, try again after 1, 2, 4, ... up to 30 s\n"
     "  --help             show this help and exit\n"
@@ -158,7 +160,9 @@ int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane:
     bool readFailed = false;
     for (const std::string& path : files) {
         state.InputPath = path;
-        state.SourceName = path == "-" ? "-" : norvane::FileNameOf(path);
+        // Who heard a stream's beacons: the name as given, "-" for standard
+        // input (a log file's reader sets it too).
+        state.SourceName = norvane::FileNameOf(path);
         if (stream)
             output.startInput();
         norvane::ReadResult read;
@@ -196,14 +200,8 @@ int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane:
             break;
         }
     }
-    if (!stream) {
-        if (options.json) {
-            for (std::int32_t n = 1; n <= state.RecordCount && output.ok(); ++n)
-                output.writeText(norvane::RecordJsonLine(state, n));
-        } else {
-            output.drain(state);
-        }
-    }
+    if (!stream)
+        output.drain(state);
     if (!output.flush())
         return OutputFailed();
     return readFailed ? 1 : 0;
@@ -292,7 +290,7 @@ int main(int argc, char** argv)
         } else if (arg == "--connect" && hasValue) {
             options.server = norvane::ParseHostPort(argv[++i]);
             if (!options.server)
-                return UsageError(std::string("'") + argv[i] + "' is not HOST:PORT ([ADDRESS]:PORT for IPv6)");
+                return UsageError(std::string("'") + argv[i] + "' is not HOST[:PORT] ([ADDRESS][:PORT] for IPv6)");
         } else if (arg == "--record" && hasValue) {
             options.recordPath = argv[++i];
             if (options.recordPath.empty())

@@ -2,12 +2,14 @@
 
 #include <QString>
 
+#include "decoder/kiss_server_port.h"
+
 namespace norvane {
 
 // The KISS server that "Connect to KISS Server..." proposes.
 struct RememberedConnection {
     QString host = QStringLiteral("127.0.0.1");
-    quint16 port = 8001;
+    quint16 port = kDefaultKissPort;
 };
 
 // The program's own settings file, norvane-decoder.conf in the user's

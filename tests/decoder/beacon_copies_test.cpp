@@ -48,6 +48,34 @@ TEST_F(CountOnce, ThreeStationsOfOnePassGiveEachBeaconOnce)
     EXPECT_EQ(state.record(5).AuxText, "") << "a beacon heard once keeps its text as decoded";
 }
 
+// Many copies of a few beacons, from two stations: every copy is noted in
+// load order, in the list and in the text alike.
+TEST_F(CountOnce, ABeaconHeardOverAndOverNotesEveryCopy)
+{
+    constexpr int kCopies = 3000;
+    Bytes a, b;
+    for (int i = 0; i < kCopies; ++i) {
+        samples::AppendKiss(a, Beacon(static_cast<std::uint32_t>(i % 2)));
+        samples::AppendKiss(b, Beacon(static_cast<std::uint32_t>(i % 3)));
+    }
+    Load("a.kss", a);
+    Load("b.kss", b);
+
+    ASSERT_EQ(BeaconIds(state), std::vector<int>({0, 1, 2}));
+    const std::vector<std::pair<int, int>> heardFromEach{{kCopies / 2, kCopies / 3}, {kCopies / 2, kCopies / 3},
+                                                         {0, kCopies / 3}};
+    for (int n = 1; n <= 3; ++n) {
+        const auto [fromA, fromB] = heardFromEach[static_cast<std::size_t>(n - 1)];
+        Names expected(static_cast<std::size_t>(fromA), "a.kss");
+        expected.insert(expected.end(), static_cast<std::size_t>(fromB), "b.kss");
+        EXPECT_EQ(state.Copies.HeardBy(n), expected) << "record " << n;
+        std::string text;
+        for (const std::string& name : expected)
+            text += (text.empty() ? "" : ", ") + name;
+        EXPECT_EQ(state.record(n).AuxText, text) << "record " << n;
+    }
+}
+
 TEST_F(CountOnce, EveryByteOfTheInformationFieldTellsBeaconsApart)
 {
     const Bytes beacon = Beacon(0x01020304);

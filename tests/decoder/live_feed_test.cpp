@@ -2,7 +2,10 @@
 // written before anything is shown, and the delay between retries.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -50,6 +53,13 @@ public:
         frames.emplace_back(frame, frame + size);
         return true;
     }
+    bool openFrame(const std::uint8_t* bytes, std::size_t size) override { return record(bytes, size); }
+    bool extendFrame(const std::uint8_t* bytes, std::size_t size) override
+    {
+        frames.back().insert(frames.back().end(), bytes, bytes + size);
+        return true;
+    }
+    bool closeFrame() override { return true; }
     std::vector<Bytes> frames;
     std::size_t failAt = 0;
 };
@@ -175,6 +185,75 @@ TEST_F(LiveFeedTest, AFrameCutOffByALostConnectionIsDropped)
     EXPECT_EQ(recorder.frames, (std::vector<Bytes>{StampFrameOf("2026-12-13 12:00:00"), Beacon(2)}));
 }
 
+// A frame longer than the reader keeps (with escapes beyond that point, one
+// pair cut between two pieces) is recorded to its last byte, in parts as it
+// arrives: the recording holds its bytes before its end has come.
+TEST_F(LiveFeedTest, AFrameOfAnyLengthIsRecordedWholeAsItArrives)
+{
+    Bytes huge(100001, 0x41);
+    huge[0] = 0x00;
+    for (std::size_t at : {std::size_t{40000}, kMaxFrameKept - 1, kMaxFrameKept, kMaxFrameKept + 1, std::size_t{100000}})
+        huge[at] = at % 2 ? 0xC0 : 0xDB;
+    const Bytes stream = Kiss({huge, Beacon(1)});
+    const std::string path = dir.path("live.kss");
+    std::error_code error;
+    auto file = KissRecordingFile::Open(path, error);
+    ASSERT_TRUE(file) << error.message();
+    LiveFeed feed(state, window, file.get());
+
+    const std::size_t cuts[] = {1000, 40003, 60000, 100003, stream.size()};
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        ASSERT_TRUE(feed.receive(stream.data() + from, cut - from, kNoon));
+        from = cut;
+        if (cut == 60000) {
+            const Bytes sofar = ReadAll(path);
+            ASSERT_GT(sofar.size(), 59000u) << "the frame's bytes are in the recording before its end";
+        }
+    }
+    file.reset();
+
+    EXPECT_EQ(ReadAll(path), Kiss({StampFrameOf("2026-12-13 12:00:00"), huge, Beacon(1)}));
+    EXPECT_EQ(feed.frames(), 2u);
+    ASSERT_EQ(state.RecordCount, 1);
+    TelemetryState reread;
+    InitFieldTable(reread, window);
+    ASSERT_TRUE(ReadKissFile(reread, path, window));
+    EXPECT_EQ(Records(reread), Records(state));
+}
+
+// A long frame cut off by a lost connection is in the recording up to where
+// it stopped; it is ended there, so that the next frame stands on its own
+// and the recording reads back as what was shown. A short one leaves nothing.
+TEST_F(LiveFeedTest, ALongFrameCutOffByALostConnectionEndsWhereItStopped)
+{
+    const Bytes huge(50000, 0x42);
+    const Bytes cutLong = Kiss({huge});
+    const Bytes cutShort = Kiss({Beacon(7)});
+    const std::string path = dir.path("live.kss");
+    std::error_code error;
+    auto file = KissRecordingFile::Open(path, error);
+    ASSERT_TRUE(file) << error.message();
+    LiveFeed feed(state, window, file.get());
+
+    ASSERT_TRUE(feed.receive(cutLong.data(), 40001, kNoon));
+    feed.connectionLost();
+    ASSERT_TRUE(feed.receive(cutShort.data(), 30, kNoon + 2s));
+    feed.connectionLost();
+    const Bytes next = Kiss({Beacon(2)});
+    ASSERT_TRUE(feed.receive(next.data(), next.size(), kNoon + 3s));
+    file.reset();
+
+    const Bytes stopped(huge.begin(), huge.begin() + 40000);
+    EXPECT_EQ(ReadAll(path), Kiss({StampFrameOf("2026-12-13 12:00:00"), stopped,
+                                   StampFrameOf("2026-12-13 12:00:03"), Beacon(2)}));
+    EXPECT_EQ(feed.frames(), 2u);
+    TelemetryState reread;
+    InitFieldTable(reread, window);
+    ASSERT_TRUE(ReadKissFile(reread, path, window));
+    EXPECT_EQ(Records(reread), Records(state));
+}
+
 // Nothing is decoded that the recording lacks, and nothing after a failure.
 TEST_F(LiveFeedTest, AFrameThatCannotBeRecordedStopsTheFeed)
 {
@@ -208,13 +287,57 @@ TEST_F(LiveFeedTest, ARecordingIsAppendedToAndEscapesItsFrames)
     EXPECT_EQ(ReadAll(path), Concat({before, {0xC0, 0x00, 0xDB, 0xDC, 0x41, 0xDB, 0xDD, 0xC0}}));
 }
 
-TEST_F(LiveFeedTest, ARecordingThatCannotBeOpenedSaysWhy)
+// Only a regular file, new or existing, is a recording: anything else is
+// refused at once, without waiting for a FIFO's reader.
+TEST_F(LiveFeedTest, ARecordingThatCannotBeOpenedSaysWhyAtOnce)
 {
-    for (const std::string& path : {dir.path("missing/live.kss"), dir.path()}) {
+    const std::string fifo = dir.path("radio.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string notAFolder = dir.write("plain", {});
+    const struct {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {dir.path("missing/live.kss"), "No such file or directory"},
+        {notAFolder + "/live.kss", "Not a directory"},
+        {dir.path(), "Is a directory"},
+        {fifo, "not a regular file"},
+        {"/dev/null", "not a regular file"},
+    };
+    for (const auto& c : cases) {
         std::error_code error;
-        EXPECT_FALSE(KissRecordingFile::Open(path, error)) << path;
-        EXPECT_TRUE(error) << path;
+        EXPECT_FALSE(KissRecordingFile::Open(c.path, error)) << c.path;
+        EXPECT_EQ(error.message(), c.why) << c.path;
     }
+}
+
+// A new recording is created with its first frame: one that never gets a
+// frame leaves no file behind, and none is there to be removed again.
+TEST_F(LiveFeedTest, ANewRecordingIsCreatedWithItsFirstFrame)
+{
+    const std::string path = dir.path("live.kss");
+    std::error_code error;
+    auto file = KissRecordingFile::Open(path, error);
+    ASSERT_TRUE(file) << error.message();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    LiveFeed feed(state, window, file.get());
+    const Bytes partial = Kiss({Beacon(1)});
+    ASSERT_TRUE(feed.receive(partial.data(), 30, kNoon));
+    EXPECT_FALSE(std::filesystem::exists(path)) << "no frame is complete yet";
+    ASSERT_TRUE(feed.receive(partial.data() + 30, partial.size() - 30, kNoon));
+    EXPECT_EQ(ReadAll(path), Kiss({StampFrameOf("2026-12-13 12:00:00"), Beacon(1)}));
+
+    // Its folder gone before the first frame: the frame is not decoded.
+    ScratchDir gone;
+    auto orphan = KissRecordingFile::Open(gone.path("live.kss"), error);
+    ASSERT_TRUE(orphan) << error.message();
+    std::filesystem::remove_all(gone.path());
+    TelemetryState live;
+    InitFieldTable(live, window);
+    LiveFeed failing(live, window, orphan.get());
+    EXPECT_FALSE(failing.receive(partial.data(), partial.size(), kNoon));
+    EXPECT_EQ(live.RecordCount, 0);
+    EXPECT_EQ(orphan->error(), std::errc::no_such_file_or_directory);
 }
 
 TEST(RetryDelayTest, DoublesUpToThirtySecondsAndStartsAgainAfterAConnection)

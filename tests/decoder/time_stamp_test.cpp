@@ -109,32 +109,47 @@ Bytes BinaryStamp(std::uint64_t milliseconds, std::size_t length = 9)
     return frame;
 }
 
-TEST_F(StampTest, BinaryStampsAreStampsOfNineBytesWithinTheFourDigitYears)
+// A stamp beyond the four-digit years is still a stamp: the beacons after it
+// have no receive time until the next good stamp, rather than an earlier one.
+TEST_F(StampTest, BinaryStampsAreStampsOfNineBytesAndGiveTheirTimeWithinTheFourDigitYears)
 {
-    const std::vector<StampCase> cases{
-        {"a real file's first stamp", BinaryStamp(1797164026932), true},
-        {"the first moment of 1970", BinaryStamp(0), true},
-        {"the last moment of 9999", BinaryStamp(253402300799999), true},
-        {"a leap day", BinaryStamp(951782400123), true},
-        {"bytes that need escapes (C0, DB)", BinaryStamp(0x0000C0DB00DBC0C0), true},
-        {"the year 10000", BinaryStamp(253402300800000), false},
-        {"all bits set", BinaryStamp(0xFFFFFFFFFFFFFFFF), false},
-        {"8 bytes", BinaryStamp(1797164026932, 8), false},
-        {"10 bytes", BinaryStamp(1797164026932, 10), false},
-        {"command byte 0x19", Patched(BinaryStamp(1797164026932), {{0, 0x19}}), false},
-        {"command byte 0x00", Patched(BinaryStamp(1797164026932), {{0, 0x00}}), false},
+    const std::string notAStamp = kEarlier;
+    const std::string unknown;
+    const struct {
+        const char* name;
+        Bytes frame;
+        std::string stampText;
+    } cases[] = {
+        {"a real file's first stamp", BinaryStamp(1797164026932), "2026-12-13 12:13:46.932"},
+        {"the first moment of 1970", BinaryStamp(0), "1970-01-01 00:00:00.000"},
+        {"the last moment of 9999", BinaryStamp(253402300799999), "9999-12-31 23:59:59.999"},
+        {"a leap day", BinaryStamp(951782400123), "2000-02-29 00:00:00.123"},
+        {"bytes that need escapes (C0, DB)", BinaryStamp(0x0000C0DB00DBC0C0), "8689-06-30 21:19:32.544"},
+        {"the year 10000", BinaryStamp(253402300800000), unknown},
+        {"2^63 - 1", BinaryStamp(0x7FFFFFFFFFFFFFFF), unknown},
+        {"2^63", BinaryStamp(0x8000000000000000), unknown},
+        {"all bits set", BinaryStamp(0xFFFFFFFFFFFFFFFF), unknown},
+        {"8 bytes", BinaryStamp(1797164026932, 8), notAStamp},
+        {"10 bytes", BinaryStamp(1797164026932, 10), notAStamp},
+        {"command byte 0x19", Patched(BinaryStamp(1797164026932), {{0, 0x19}}), notAStamp},
+        {"command byte 0x00", Patched(BinaryStamp(1797164026932), {{0, 0x00}}), notAStamp},
     };
-    const std::vector<std::string> texts{
-        "2026-12-13 12:13:46.932", "1970-01-01 00:00:00.000", "9999-12-31 23:59:59.999", "2000-02-29 00:00:00.123",
-        "8689-06-30 21:19:32.544",
-    };
-    for (std::size_t i = 0; i < cases.size(); ++i) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         Load(Kiss({Stamp(kEarlier), c.frame, Beacon(static_cast<std::uint32_t>(i))}));
-        const std::string expected = c.isStamp ? texts.at(i) : kEarlier;
-        EXPECT_EQ(state.StampText, expected) << c.name;
-        EXPECT_EQ(state.record(state.RecordCount).RxTime, expected.substr(0, 19)) << c.name;
+        EXPECT_EQ(state.StampText, c.stampText) << c.name;
+        EXPECT_EQ(state.record(state.RecordCount).RxTime, c.stampText.substr(0, 19)) << c.name;
     }
+}
+
+TEST_F(StampTest, AStampBeyondTheYear9999LeavesTheTimeUnknownUntilTheNextStamp)
+{
+    Load(Kiss({BinaryStamp(1797164026932), Beacon(1), BinaryStamp(0xFFFFFFFFFFFFFFFF), Beacon(2), Beacon(3),
+               BinaryStamp(253402300800000), Beacon(4), BinaryStamp(1797164030000), Beacon(5)}));
+    const std::vector<std::string> rxTimes{"2026-12-13 12:13:46", "", "", "", "2026-12-13 12:13:50"};
+    ASSERT_EQ(state.RecordCount, 5);
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(state.record(n).RxTime, rxTimes[static_cast<std::size_t>(n - 1)]) << "record " << n;
 }
 
 TEST_F(StampTest, BinaryAndTextStampsFollowOneAnotherInFileOrder)

@@ -6,7 +6,7 @@
 namespace norvane {
 namespace {
 
-TEST(HostPortTest, NamesAddressesAndBracketedIpv6)
+TEST(HostPortTest, NamesAddressesAndBracketedIpv6WithTheUsualPortWhenNoneIsGiven)
 {
     const struct {
         const char* text;
@@ -21,8 +21,14 @@ TEST(HostPortTest, NamesAddressesAndBracketedIpv6)
         {"localhost:65535", "localhost", "65535", "localhost:65535"},
         {"::1:8001", nullptr, "", ""},
         {"[::1]8001", nullptr, "", ""},
-        {"[::1]", nullptr, "", ""},
-        {"localhost", nullptr, "", ""},
+        {"localhost", "localhost", "8001", "localhost:8001"},
+        {"192.0.2.1", "192.0.2.1", "8001", "192.0.2.1:8001"},
+        {"[::1]", "::1", "8001", "[::1]:8001"},
+        {"::1", nullptr, "", ""},
+        {"[::1]:", nullptr, "", ""},
+        {"[::1", nullptr, "", ""},
+        {"[]", nullptr, "", ""},
+        {"", nullptr, "", ""},
         {":8001", nullptr, "", ""},
         {"localhost:", nullptr, "", ""},
         {"localhost:0", nullptr, "", ""},

@@ -1,7 +1,7 @@
 #pragma once
 
 // A KISS server played by the test: it listens on the loopback address on a
-// free port and sends chosen bytes, cut at chosen points, to one client at a
+// free port (or a chosen one) and sends chosen bytes, cut at chosen points, to one client at a
 // time; it can drop the client and take the next one.
 
 #include <arpa/inet.h>
@@ -20,20 +20,27 @@ namespace norvane::testing {
 
 class KissTestServer {
 public:
-    explicit KissTestServer(int family = AF_INET)
+    explicit KissTestServer(int family = AF_INET, std::uint16_t port = 0)
     {
         listener_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // A chosen port may still hold the last test's closed connections;
+        // a server listening there still keeps it.
+        const int on = 1;
+        if (port != 0)
+            ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         sockaddr_storage address{};
         socklen_t size = 0;
         if (family == AF_INET6) {
             auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
             v6.sin6_family = AF_INET6;
             v6.sin6_addr = in6addr_loopback;
+            v6.sin6_port = htons(port);
             size = sizeof v6;
         } else {
             auto& v4 = reinterpret_cast<sockaddr_in&>(address);
             v4.sin_family = AF_INET;
             v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            v4.sin_port = htons(port);
             size = sizeof v4;
         }
         if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||

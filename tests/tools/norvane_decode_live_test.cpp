@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -142,9 +143,9 @@ TEST_F(LiveDecodeTest, ArgumentsOfALiveRun)
         std::vector<std::string> args;
         const char* errHolds;
     } cases[] = {
-        {"no port", {"--connect", "127.0.0.1"}, "is not HOST:PORT"},
-        {"IPv6 without brackets", {"--connect", "::1:8001"}, "is not HOST:PORT"},
-        {"port out of range", {"--connect", "127.0.0.1:70000"}, "is not HOST:PORT"},
+        {"an empty port", {"--connect", "127.0.0.1:"}, "is not HOST[:PORT]"},
+        {"IPv6 without brackets", {"--connect", "::1:8001"}, "is not HOST[:PORT]"},
+        {"port out of range", {"--connect", "127.0.0.1:70000"}, "is not HOST[:PORT]"},
         {"files and a server", {"--connect", address(), "pass.kss"}, "--connect takes no files"},
         {"--record alone", {"--record", "x.kss", "pass.kss"}, "go with --connect"},
         {"--retry alone", {"--retry", "-"}, "go with --connect"},
@@ -160,26 +161,90 @@ TEST_F(LiveDecodeTest, ArgumentsOfALiveRun)
 }
 
 // No frame is decoded that is not recorded: a recording that cannot be
-// created keeps the connection from starting.
+// created, or is no regular file (a FIFO without a reader, a device), keeps
+// the connection from starting, at once.
 TEST_F(LiveDecodeTest, ARecordingThatCannotBeWrittenStopsTheRun)
 {
     const std::string notAFolder = dir.write("plain-file", {});
-    const std::string path = notAFolder + "/live.kss";
-    auto decoder = StartDecoder(dir, {"--connect", address(), "--record", path});
-    EXPECT_EQ(decoder->wait(), 1);
-    EXPECT_NE(decoder->err().find(path + " could not be written"), std::string::npos) << decoder->err();
-    EXPECT_EQ(decoder->rest(), "");
-    EXPECT_FALSE(server.accept(100ms)) << "no connection without a recording";
+    const std::string fifo = dir.path("radio.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {notAFolder + "/live.kss", "Not a directory"},
+        {fifo, "not a regular file"},
+        {"/dev/full", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        auto decoder = StartDecoder(dir, {"--connect", address(), "--record", c.path});
+        EXPECT_EQ(decoder->wait(2s), 1) << c.path;
+        EXPECT_NE(decoder->err().find(c.path + " could not be written: " + c.why), std::string::npos)
+            << decoder->err();
+        EXPECT_EQ(decoder->rest(), "");
+        EXPECT_FALSE(server.accept(100ms)) << c.path << ": no connection without a recording";
+    }
 
-    // A device that is always full: the first frame cannot be written, so
-    // it is not decoded and the run ends.
-    auto full = StartDecoder(dir, {"--json", "--connect", address(), "--record", "/dev/full"});
+    // The recording's folder is gone when the first frame comes: the frame
+    // cannot be written, so it is not decoded and the run ends.
+    const std::string folder = dir.path("gone");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    auto orphan = StartDecoder(dir, {"--json", "--connect", address(), "--record", folder + "/live.kss"});
     ASSERT_TRUE(server.accept());
+    ASSERT_EQ(::rmdir(folder.c_str()), 0);
     ASSERT_TRUE(server.send(Kiss({Beacon(1)})));
-    EXPECT_EQ(full->wait(), 1);
-    EXPECT_EQ(full->rest(), "");
-    EXPECT_NE(full->err().find("/dev/full could not be written: No space left on device"), std::string::npos)
-        << full->err();
+    EXPECT_EQ(orphan->wait(), 1);
+    EXPECT_EQ(orphan->rest(), "");
+    EXPECT_NE(orphan->err().find("live.kss could not be written: No such file or directory"), std::string::npos)
+        << orphan->err();
+}
+
+// A new recording is made with the first frame: a server that is never
+// reached leaves no file behind.
+TEST_F(LiveDecodeTest, ARecordingIsCreatedOnlyWhenAFrameArrives)
+{
+    const std::string recording = dir.path("live.kss");
+    auto decoder = StartDecoder(dir, {"--connect", address(), "--record", recording});
+    ASSERT_TRUE(server.accept());
+    server.dropClient();
+    EXPECT_EQ(decoder->wait(), 0) << decoder->err();
+    EXPECT_FALSE(std::filesystem::exists(recording)) << "a connection without frames";
+
+    server.stopListening();
+    auto refused = StartDecoder(dir, {"--connect", address(), "--record", recording});
+    EXPECT_EQ(refused->wait(), 1);
+    EXPECT_FALSE(std::filesystem::exists(recording)) << "no connection";
+}
+
+// Every byte of a frame goes to the recording, however long the frame.
+TEST_F(LiveDecodeTest, AFrameOfAnyLengthIsRecordedWhole)
+{
+    Bytes huge(100001, 0x41);
+    huge[0] = 0x00;
+    huge[50000] = 0xC0;
+    const std::string recording = dir.path("live.kss");
+    auto decoder = StartDecoder(dir, {"--json", "--connect", address(), "--record", recording});
+    ASSERT_TRUE(server.accept());
+    ASSERT_TRUE(server.send(Kiss({huge, Beacon(5)})));
+    EXPECT_EQ(nextRecord(*decoder)["fields"]["Timestamp"], 5);
+    server.dropClient();
+    ASSERT_EQ(decoder->wait(), 0) << decoder->err();
+
+    // The recording's frames in full, the decoder's own stamps left out.
+    std::vector<Bytes> frames;
+    Bytes beyond;
+    KissFrameSplitter splitter;
+    splitter.setBeyondKept([&](const std::uint8_t* more, std::size_t size) { beyond.insert(beyond.end(), more, more + size); });
+    const Bytes bytes = ReadBytes(recording);
+    splitter.feed(bytes.data(), bytes.size(), [&](const std::uint8_t* kept, std::size_t keptSize, std::size_t) {
+        if (!IsTimeStampText(kept + 1, keptSize - 1))
+            frames.push_back(Concat({Bytes(kept, kept + keptSize), beyond}));
+        beyond.clear();
+    });
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].size(), huge.size());
+    EXPECT_TRUE(frames[0] == huge) << "the long frame's bytes as sent";
+    EXPECT_EQ(frames[1], Beacon(5));
 }
 
 // An existing recording keeps its frames and gets the new ones after them;
@@ -251,6 +316,30 @@ TEST_F(LiveDecodeTest, AnIpv6ServerIsReachedInBrackets)
     EXPECT_EQ(decoder->wait(), 0) << decoder->err();
 }
 
+// An address without a port reaches the usual KISS port, 8001, as the
+// window proposes; where that port is taken, the test is skipped.
+TEST_F(LiveDecodeTest, AnAddressWithoutAPortReachesPort8001)
+{
+    std::string notFree;
+    for (const auto& [family, address] : {std::pair<int, const char*>{AF_INET, "127.0.0.1"}, {AF_INET6, "[::1]"}}) {
+        KissTestServer usual(family, 8001);
+        if (usual.port() == 0) {
+            notFree += std::string(" ") + address;
+            continue;
+        }
+        auto decoder = StartDecoder(dir, {"--json", "--connect", address});
+        ASSERT_TRUE(usual.accept()) << address << ": " << decoder->err();
+        ASSERT_TRUE(usual.send(Kiss({Beacon(8)})));
+        EXPECT_EQ(nextRecord(*decoder)["fields"]["Timestamp"], 8) << address;
+        usual.dropClient();
+        EXPECT_EQ(decoder->wait(), 0) << address << ": " << decoder->err();
+        EXPECT_NE(decoder->err().find(std::string("Connected to ") + address + ":8001"), std::string::npos)
+            << decoder->err();
+    }
+    if (!notFree.empty())
+        GTEST_SKIP() << "port 8001 is not free on" << notFree;
+}
+
 // "-" reads standard input and writes each record at once, as a pipe from a
 // KISS client or a serial port needs; the bytes are decoded as a file's.
 TEST_F(LiveDecodeTest, StandardInputIsDecodedAsItArrives)
@@ -276,6 +365,34 @@ TEST_F(LiveDecodeTest, StandardInputIsDecodedAsItArrives)
     ASSERT_TRUE(waiting->readLine());
     waiting->signal(SIGTERM);
     EXPECT_EQ(waiting->wait(), 0) << "a stop signal while standard input is silent";
+}
+
+// Counting each beacon once names standard input "-", as on the command
+// line, and a FIFO by its name, beside the files of the same load.
+TEST_F(LiveDecodeTest, StreamsAreNamedAsGivenWhenCountingOnce)
+{
+    const std::string file = dir.write("a.kss", Kiss({Beacon(1), Beacon(2)}));
+    const std::string fifo = dir.path("b.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto decoder = StartDecoder(dir, {"--unique", "--json", fifo, file, "-"});
+    ASSERT_TRUE(decoder->write(Kiss({Beacon(1), Beacon(1)})));
+    decoder->closeInput();
+    int writer = -1;
+    for (int tries = 0; writer < 0 && tries < 500; ++tries) {
+        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0)
+            std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_GE(writer, 0) << "the decoder did not open the FIFO: " << decoder->err();
+    const Bytes radio = Kiss({Beacon(2)});
+    EXPECT_EQ(::write(writer, radio.data(), radio.size()), static_cast<ssize_t>(radio.size()));
+    ::close(writer);
+    ASSERT_EQ(decoder->wait(), 0) << decoder->err();
+
+    const auto records = JsonLines(decoder->rest());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["heard_by"], nlohmann::json({"-", "-", "a.kss"})) << "standard input comes first";
+    EXPECT_EQ(records[1]["heard_by"], nlohmann::json({"a.kss", "b.fifo"}));
 }
 
 // A named FIFO among the files is read as it is written, like standard

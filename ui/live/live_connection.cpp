@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTcpSocket>
@@ -92,16 +91,15 @@ bool LiveConnection::Start(const LiveTarget& target)
     Stop();
     const std::string path = NativeBytes(target.recordingPath);
     std::unique_ptr<KissRecordingFile> recording;
-    recordingIsNew_ = false;
     if (!path.empty()) {
-        const bool existed = QFileInfo::exists(target.recordingPath);
+        // A new recording is made with the first frame: a connection that
+        // never comes up leaves no file, and none is removed again.
         std::error_code error;
         recording = KissRecordingFile::Open(path, error);
         if (!recording) {
             view_.SetStatusText(target.recordingPath + QStringLiteral(" could not be written"));
             return false;
         }
-        recordingIsNew_ = !existed;
     }
     target_ = target;
     everConnected_ = false;
@@ -212,16 +210,11 @@ QString LiveConnection::FailureText(QAbstractSocket::SocketError error) const
 
 void LiveConnection::End(const QString& status)
 {
-    const bool unused = !everConnected_ && recordingIsNew_ && feed_ && feed_->frames() == 0;
     SetState(State::Idle);
     retryTimer_->stop();
     socket_->abort();
     FlushPending();
     CloseFeed();
-    // A recording made for a connection that never came would only be an empty file to puzzle over.
-    if (unused)
-        QFile::remove(target_.recordingPath);
-    recordingIsNew_ = false;
     view_.SetStatusText(status);
 }
 

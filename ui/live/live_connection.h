@@ -106,7 +106,6 @@ private:
     State state_ = State::Idle;
     LiveTarget target_;
     bool everConnected_ = false;        // since Start: a failure before that ends the attempt
-    bool recordingIsNew_ = false;       // Start created the file: an unused one is removed
     RetryDelay retryDelay_;
     QTcpSocket* socket_ = nullptr;
     QTimer* retryTimer_ = nullptr;

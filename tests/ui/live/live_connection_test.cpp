@@ -2,6 +2,7 @@
 // a connection lost and regained, servers that refuse, recordings that cannot
 // be written or already exist, and the navigator following new records.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -242,21 +243,45 @@ TEST_F(LiveWindow, ARecordingThatCannotBeWrittenStopsOrNeverStartsTheConnection)
     WriteTaggedLog(dir.filePath("earlier.kss"), 2, 4);
     w.Open({dir.filePath("earlier.kss")});
 
-    // A file where a folder should be: not even root can create the recording.
-    const QString impossible = dir.filePath("earlier.kss/pass.kss");
-    Connect({"127.0.0.1", server.port(), impossible});
-    EXPECT_EQ(status()->text(), impossible + " could not be written");
-    EXPECT_FALSE(live().active());
-    EXPECT_FALSE(server.AcceptClient(200)) << "no connection is made";
-    EXPECT_EQ(StoreTags(w.state), std::vector<int>({4, 4})) << "the loaded log stays";
+    // A file where a folder should be: not even root can create the
+    // recording. A FIFO or a device is no log: refused at once, without
+    // waiting for a reader.
+    const QString fifo = dir.filePath("radio.fifo");
+    ASSERT_EQ(::mkfifo(fifo.toStdString().c_str(), 0600), 0);
+    for (const QString& impossible : {dir.filePath("earlier.kss/pass.kss"), fifo, QStringLiteral("/dev/full")}) {
+        Connect({"127.0.0.1", server.port(), impossible});
+        EXPECT_EQ(status()->text(), impossible + " could not be written");
+        EXPECT_FALSE(live().active());
+        EXPECT_FALSE(server.AcceptClient(200)) << "no connection is made";
+        EXPECT_EQ(StoreTags(w.state), std::vector<int>({4, 4})) << "the loaded log stays";
+    }
 
-    // A recording that fails while frames arrive: nothing is decoded unrecorded.
-    ConnectAndAccept("/dev/full");
+    // A recording that fails while frames arrive (its folder went away
+    // before the first one): nothing is decoded unrecorded.
+    QDir folder(dir.filePath("gone"));
+    ASSERT_TRUE(folder.mkpath("."));
+    ConnectAndAccept(folder.filePath("pass.kss"));
+    ASSERT_TRUE(folder.removeRecursively());
     server.Send(Beacons(2, 1));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !live().active(); }, 5000));
-    EXPECT_EQ(status()->text(), "/dev/full could not be written");
+    EXPECT_EQ(status()->text(), folder.filePath("pass.kss") + " could not be written");
     EXPECT_EQ(w.state.RecordCount, 0);
     EXPECT_TRUE(server.ClientGone());
+}
+
+// The window removes nothing it did not write: another program may append to
+// the file named for the recording while the connection is being tried.
+TEST_F(LiveWindow, AConnectionThatNeverComesUpRemovesNothing)
+{
+    const quint16 port = server.port();
+    server.StopListening();
+    Connect({"127.0.0.1", port, Recording()});
+    ASSERT_TRUE(live().active());
+    EXPECT_FALSE(QFileInfo::exists(Recording())) << "made only with the first frame";
+    WriteTaggedLog(Recording(), 2, 9);  // another program, meanwhile
+    const std::vector<std::uint8_t> written = FileBytes(Recording());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !live().active(); }, 5000));
+    EXPECT_EQ(FileBytes(Recording()), written) << "the other program's beacons stay";
 }
 
 TEST_F(LiveWindow, AnExistingRecordingIsAppendedToAndReopensAsTheLiveRecords)
