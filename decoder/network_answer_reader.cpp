@@ -51,16 +51,28 @@ std::optional<std::int64_t> ParseTimestamp(std::string_view text)
 bool LooksLikeNetworkAnswer(std::string_view head)
 {
     AnswerItemScanner scanner;
-    scanner.feed(head, [](std::string_view) {});
+    scanner.feed(head, [](std::string_view) {}, [](std::string_view) { return std::size_t{0}; });
     return scanner.inArray();
 }
 
 void NetworkAnswerReader::feed(std::string_view piece)
 {
-    scanner_.feed(piece, [this](std::string_view item) {
-        ++outcome_.items;
-        take(item);
-    });
+    scanner_.feed(
+        piece,
+        [this](std::string_view item) {
+            ++outcome_.items;
+            // An empty text stands for an item too long to be kept.
+            take(item.empty() ? AnswerItemParser::Shape::Malformed : parser_.parse(item));
+        },
+        [this](std::string_view rest) {
+            AnswerItemParser::Shape shape;
+            const std::size_t length = parser_.parseLeading(rest, shape);
+            if (length > 0) {
+                ++outcome_.items;
+                take(shape);
+            }
+            return length;
+        });
 }
 
 void NetworkAnswerReader::finish()
@@ -70,19 +82,20 @@ void NetworkAnswerReader::finish()
     outcome_.endsEarly = true;
     const std::string_view last = scanner_.unfinishedItem();
     // An item cut short is no item; one that the input ends just after is.
-    if (!last.empty() && scanner_.unfinishedItemMayBeWhole() &&
-        parser_.parse(last) != AnswerItemParser::Shape::Malformed) {
+    if (last.empty() || !scanner_.unfinishedItemMayBeWhole())
+        return;
+    const AnswerItemParser::Shape shape = parser_.parse(last);
+    if (shape != AnswerItemParser::Shape::Malformed) {
         ++outcome_.items;
-        take(last);
+        take(shape);
     }
 }
 
-void NetworkAnswerReader::take(std::string_view item)
+void NetworkAnswerReader::take(AnswerItemParser::Shape shape)
 {
-    // An empty text stands for an item too long to be kept.
-    const bool object = !item.empty() && parser_.parse(item) == AnswerItemParser::Shape::Object;
-    const std::optional<std::int64_t> seconds =
-        object && parser_.timestamp ? ParseTimestamp(*parser_.timestamp) : std::nullopt;
+    const std::optional<std::int64_t> seconds = shape == AnswerItemParser::Shape::Object && parser_.timestamp
+                                                    ? ParseTimestamp(*parser_.timestamp)
+                                                    : std::nullopt;
     if (!seconds || !parser_.frame || !IsFrameHex(*parser_.frame)) {
         ++outcome_.skipped.count;
         return;

@@ -53,7 +53,8 @@ public:
     const AnswerRead& outcome() const { return outcome_; }
 
 private:
-    void take(std::string_view item);
+    // Keeps the item just parsed, or counts it as skipped.
+    void take(AnswerItemParser::Shape shape);
     std::string_view keepObserver(std::string_view observer);
 
     AnswerItemScanner scanner_;
