@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "timed_frame_order.h"
 #include "utc_time.h"
 
 namespace norvane {
@@ -101,7 +102,12 @@ void NetworkAnswerReader::take(AnswerItemParser::Shape shape)
         return;
     }
     const std::string_view observer = parser_.observer ? keepObserver(*parser_.observer) : std::string_view();
-    frames_.push_back({*seconds, texts_.keep(*parser_.frame), observer});
+    constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+    if (frameBlocks_.empty() || frameBlocks_.back().size() == kBlockSize) {
+        frameBlocks_.emplace_back();
+        frameBlocks_.back().reserve(kBlockSize);
+    }
+    frameBlocks_.back().push_back({*seconds, texts_.keep(*parser_.frame), observer});
 }
 
 std::string_view NetworkAnswerReader::keepObserver(std::string_view observer)
@@ -118,7 +124,21 @@ std::string_view NetworkAnswerReader::keepObserver(std::string_view observer)
 
 void NetworkAnswerReader::decode(TelemetryState& state, WindowOps& window, const KeepDecoding& keepDecoding)
 {
-    ProcessOldestFirst(state, frames_, window, keepDecoding);
+    // Gathered and sorted a step at a time, a million items never keep a stop
+    // waiting.
+    std::size_t count = 0;
+    for (const std::vector<TimedFrame>& block : frameBlocks_)
+        count += block.size();
+    std::vector<TimedFrame> frames;
+    frames.reserve(count);
+    for (std::vector<TimedFrame>& block : frameBlocks_) {
+        if (keepDecoding && !keepDecoding(0, count))
+            return;
+        frames.insert(frames.end(), block.begin(), block.end());
+        std::vector<TimedFrame>().swap(block);
+    }
+    if (SortOldestFirst(frames, keepDecoding))
+        ProcessOldestFirst(state, frames, window, keepDecoding);
 }
 
 AnswerRead ReadNetworkAnswer(TelemetryState& state, std::string_view text, WindowOps& window,
