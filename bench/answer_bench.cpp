@@ -3,6 +3,8 @@
 // first as the service answers, each with every member the service gives and
 // a station that changes every few dozen items. Every figure is the median of
 // several runs, the two forms run in turn so both see the same machine.
+// Beside time and memory: the longest wait between two looks at the read's
+// monitor, which bounds how long the window takes to act on Esc.
 //
 //   answer_bench [--items N] [--runs N] [--keep DIR] [--baseline DECODER]
 //
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +22,9 @@
 #include <vector>
 
 #include "child_output.h"
+#include "decoder/field_table.h"
 #include "decoder/kiss_reader.h"
+#include "decoder/log_file_reader.h"
 #include "samples/beacon_log.h"
 
 namespace {
@@ -79,6 +84,37 @@ int WriteForms(const std::string& answerPath, const std::string& exportPath, int
     return WriteFile(answerPath, answer) && WriteFile(exportPath, lines) ? 0 : 1;
 }
 
+// Notes the longest time between two looks.
+class WaitWatch : public norvane::ReadMonitor {
+public:
+    bool KeepReading(std::uint64_t, std::optional<std::uint64_t>) override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+        last_ = now;
+        return true;
+    }
+    double longestMs() const { return longest_; }
+
+private:
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    double longest_ = 0;
+};
+
+// Child mode: one load of the file as the window loads it, printing the
+// longest wait between two looks at the monitor in milliseconds.
+int LongestWait(const char* path)
+{
+    norvane::TelemetryState state;
+    norvane::WindowOps window;
+    norvane::InitFieldTable(state, window);
+    WaitWatch watch;
+    if (!norvane::ReadLogFile(state, path, window, norvane::FileKinds::RegularOnly, &watch))
+        return 1;
+    std::printf("%.1f\n", watch.longestMs());
+    return 0;
+}
+
 std::string SelfPath()
 {
     char path[4096] = {};
@@ -102,6 +138,8 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--write") == 0)
         return WriteForms(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc == 3 && std::strcmp(argv[1], "--longest-wait") == 0)
+        return LongestWait(argv[2]);
 
     int items = 1000000;
     int runs = 5;
@@ -150,7 +188,14 @@ int main(int argc, char** argv)
         if (!baseline.empty())
             all.push_back({std::string("answer, ") + output + ", baseline", args(baseline, answer), {}, {}, {}});
     }
+    std::vector<double> exportWait, answerWait;
     for (int r = 0; r < runs; ++r) {
+        for (auto [file, waits] : {std::pair{&lines, &exportWait}, {&answer, &answerWait}}) {
+            norvane::bench::ChildOutput output;
+            if (!norvane::bench::RunForOutput({SelfPath(), "--longest-wait", *file}, output))
+                return 1;
+            waits->push_back(std::atof(output.text.c_str()));
+        }
         for (Runs& run : all) {
             const norvane::bench::ChildResult child = RunChild(run.args);
             if (child.status != 0) {
@@ -177,6 +222,10 @@ int main(int argc, char** argv)
                         Median(run.cpu) / Median(exported->cpu), Median(run.peak) / Median(exported->peak));
         std::printf("\n");
     }
+
+    std::printf("the read as the window reads it, longest wait between two looks at its monitor (goal: Esc acts "
+                "within 100 ms): export %.1f ms, answer %.1f ms\n",
+                Median(exportWait), Median(answerWait));
 
     if (keep.empty()) {
         std::remove(answer.c_str());

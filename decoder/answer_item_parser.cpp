@@ -216,39 +216,48 @@ bool Key(std::string_view text, std::size_t& at, std::string* room, std::string_
 
 AnswerItemParser::Shape AnswerItemParser::parse(std::string_view item)
 {
+    std::size_t at = 0;
+    const Shape shape = leadingValue(item, at);
+    SkipBlanks(item, at);
+    return shape != Shape::Malformed && at == item.size() ? shape : Shape::Malformed;
+}
+
+std::size_t AnswerItemParser::parseLeading(std::string_view text, Shape& shape)
+{
+    std::size_t at = 0;
+    shape = leadingValue(text, at);
+    SkipBlanks(text, at);
+    return shape != Shape::Malformed && at < text.size() && (text[at] == ',' || text[at] == ']') ? at : 0;
+}
+
+AnswerItemParser::Shape AnswerItemParser::leadingValue(std::string_view text, std::size_t& at)
+{
     frame.reset();
     timestamp.reset();
     observer.reset();
-    std::size_t at = 0;
-    SkipBlanks(item, at);
-    if (at < item.size() && item[at] == '{') {
+    SkipBlanks(text, at);
+    if (at >= text.size() || text[at] != '{')
+        return value(text, at) ? Shape::OtherValue : Shape::Malformed;
+    ++at;
+    SkipBlanks(text, at);
+    if (at < text.size() && text[at] == '}') {
         ++at;
-        SkipBlanks(item, at);
-        if (at < item.size() && item[at] == '}') {
-            ++at;
-        } else {
-            for (;;) {
-                if (!member(item, at))
-                    return Shape::Malformed;
-                SkipBlanks(item, at);
-                if (at < item.size() && item[at] == ',') {
-                    ++at;
-                    continue;
-                }
-                if (at < item.size() && item[at] == '}') {
-                    ++at;
-                    break;
-                }
-                return Shape::Malformed;
-            }
-        }
-        SkipBlanks(item, at);
-        return at == item.size() ? Shape::Object : Shape::Malformed;
+        return Shape::Object;
     }
-    if (!value(item, at))
+    for (;;) {
+        if (!member(text, at))
+            return Shape::Malformed;
+        SkipBlanks(text, at);
+        if (at < text.size() && text[at] == ',') {
+            ++at;
+            continue;
+        }
+        if (at < text.size() && text[at] == '}') {
+            ++at;
+            return Shape::Object;
+        }
         return Shape::Malformed;
-    SkipBlanks(item, at);
-    return at == item.size() ? Shape::OtherValue : Shape::Malformed;
+    }
 }
 
 bool AnswerItemParser::member(std::string_view text, std::size_t& at)

@@ -21,11 +21,18 @@ public:
     // named twice, the last counts).
     Shape parse(std::string_view item);
 
+    // Parses the item at the start of `text`, which goes on after it: the
+    // length of the item with the blanks after it when a comma or a closing
+    // bracket follows them, else 0 (the item is not whole in `text`, or not
+    // well formed). The texts below are then set as by parse().
+    std::size_t parseLeading(std::string_view text, Shape& shape);
+
     std::optional<std::string_view> frame;
     std::optional<std::string_view> timestamp;
     std::optional<std::string_view> observer;
 
 private:
+    Shape leadingValue(std::string_view text, std::size_t& at);
     bool member(std::string_view text, std::size_t& at);
     bool value(std::string_view text, std::size_t& at);
 

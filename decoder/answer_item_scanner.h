@@ -37,8 +37,14 @@ public:
     // Calls onItem(text) for every item that ends within `piece`, in order;
     // the text is valid during the call only. Items of blanks alone (as in
     // "[ ]") are not handed out. Bytes after the closing bracket are ignored.
-    template <typename OnItem>
-    void feed(std::string_view piece, OnItem&& onItem);
+    //
+    // Where an item begins within the piece, takeWhole(rest) is offered the
+    // piece from there first (no more than kLongestItem and one byte of it):
+    // it returns how many bytes it took as the whole item, up to the comma or
+    // closing bracket after it, or 0 to leave the item to onItem. Parsing an
+    // item as it is found spares the scanner a pass over it.
+    template <typename OnItem, typename TakeWhole>
+    void feed(std::string_view piece, OnItem&& onItem, TakeWhole&& takeWhole);
 
     // Whether the array's opening bracket was met, after nothing but blanks
     // and a byte-order mark.
@@ -78,8 +84,8 @@ private:
 
 // ---------------------------------------------------------------------------
 
-template <typename OnItem>
-void AnswerItemScanner::feed(std::string_view piece, OnItem&& onItem)
+template <typename OnItem, typename TakeWhole>
+void AnswerItemScanner::feed(std::string_view piece, OnItem&& onItem, TakeWhole&& takeWhole)
 {
     std::size_t i = 0;
     if (stage_ == Stage::BeforeArray)
@@ -104,6 +110,15 @@ void AnswerItemScanner::feed(std::string_view piece, OnItem&& onItem)
         tooLong_ = false;
         itemStart = end + 1;
     };
+    // The bytes taken whole end just before a comma or the closing bracket,
+    // which then end an item of nothing, handed out to no one.
+    const auto offerWhole = [&] {
+        i = itemStart + takeWhole(piece.substr(itemStart, kLongestItem + 1));
+        itemStart = i;
+    };
+    // Nothing of the item begun was kept yet: it begins here.
+    if (i < size && carry_.empty() && !tooLong_)
+        offerWhole();
     while (i < size) {
         if (inString_) {
             if (escaped_) {
@@ -146,8 +161,12 @@ void AnswerItemScanner::feed(std::string_view piece, OnItem&& onItem)
             stage_ = Stage::Closed;
             return;
         case ',':
-            if (depth_ == 0)
+            if (depth_ == 0) {
                 handOut(i);
+                ++i;
+                offerWhole();
+                continue;
+            }
             break;
         }
         ++i;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,8 +23,10 @@ inline std::size_t JsonTextRun(const char* text, std::size_t size, bool plainOnl
         std::uint64_t stop = hasZero(word ^ (kOnes * '"')) | hasZero(word ^ (kOnes * '\\'));
         if (plainOnly)
             stop |= ((word - kOnes * 0x20) & ~word & kHighs) | (word & kHighs);
+        // The lowest byte flagged is a true one: a false flag only ever
+        // follows a true one, carried up from it.
         if (stop)
-            break;
+            return i + static_cast<std::size_t>(std::countr_zero(stop)) / 8;
     }
     for (; i < size; ++i) {
         const auto c = static_cast<std::uint8_t>(text[i]);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "timed_frame_order.h"
 #include "utc_time.h"
 
 namespace norvane {
@@ -51,16 +52,28 @@ std::optional<std::int64_t> ParseTimestamp(std::string_view text)
 bool LooksLikeNetworkAnswer(std::string_view head)
 {
     AnswerItemScanner scanner;
-    scanner.feed(head, [](std::string_view) {});
+    scanner.feed(head, [](std::string_view) {}, [](std::string_view) { return std::size_t{0}; });
     return scanner.inArray();
 }
 
 void NetworkAnswerReader::feed(std::string_view piece)
 {
-    scanner_.feed(piece, [this](std::string_view item) {
-        ++outcome_.items;
-        take(item);
-    });
+    scanner_.feed(
+        piece,
+        [this](std::string_view item) {
+            ++outcome_.items;
+            // An empty text stands for an item too long to be kept.
+            take(item.empty() ? AnswerItemParser::Shape::Malformed : parser_.parse(item));
+        },
+        [this](std::string_view rest) {
+            AnswerItemParser::Shape shape;
+            const std::size_t length = parser_.parseLeading(rest, shape);
+            if (length > 0) {
+                ++outcome_.items;
+                take(shape);
+            }
+            return length;
+        });
 }
 
 void NetworkAnswerReader::finish()
@@ -70,25 +83,31 @@ void NetworkAnswerReader::finish()
     outcome_.endsEarly = true;
     const std::string_view last = scanner_.unfinishedItem();
     // An item cut short is no item; one that the input ends just after is.
-    if (!last.empty() && scanner_.unfinishedItemMayBeWhole() &&
-        parser_.parse(last) != AnswerItemParser::Shape::Malformed) {
+    if (last.empty() || !scanner_.unfinishedItemMayBeWhole())
+        return;
+    const AnswerItemParser::Shape shape = parser_.parse(last);
+    if (shape != AnswerItemParser::Shape::Malformed) {
         ++outcome_.items;
-        take(last);
+        take(shape);
     }
 }
 
-void NetworkAnswerReader::take(std::string_view item)
+void NetworkAnswerReader::take(AnswerItemParser::Shape shape)
 {
-    // An empty text stands for an item too long to be kept.
-    const bool object = !item.empty() && parser_.parse(item) == AnswerItemParser::Shape::Object;
-    const std::optional<std::int64_t> seconds =
-        object && parser_.timestamp ? ParseTimestamp(*parser_.timestamp) : std::nullopt;
+    const std::optional<std::int64_t> seconds = shape == AnswerItemParser::Shape::Object && parser_.timestamp
+                                                    ? ParseTimestamp(*parser_.timestamp)
+                                                    : std::nullopt;
     if (!seconds || !parser_.frame || !IsFrameHex(*parser_.frame)) {
         ++outcome_.skipped.count;
         return;
     }
     const std::string_view observer = parser_.observer ? keepObserver(*parser_.observer) : std::string_view();
-    frames_.push_back({*seconds, texts_.keep(*parser_.frame), observer});
+    constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+    if (frameBlocks_.empty() || frameBlocks_.back().size() == kBlockSize) {
+        frameBlocks_.emplace_back();
+        frameBlocks_.back().reserve(kBlockSize);
+    }
+    frameBlocks_.back().push_back({*seconds, texts_.keep(*parser_.frame), observer});
 }
 
 std::string_view NetworkAnswerReader::keepObserver(std::string_view observer)
@@ -105,7 +124,21 @@ std::string_view NetworkAnswerReader::keepObserver(std::string_view observer)
 
 void NetworkAnswerReader::decode(TelemetryState& state, WindowOps& window, const KeepDecoding& keepDecoding)
 {
-    ProcessOldestFirst(state, frames_, window, keepDecoding);
+    // Gathered and sorted a step at a time, a million items never keep a stop
+    // waiting.
+    std::size_t count = 0;
+    for (const std::vector<TimedFrame>& block : frameBlocks_)
+        count += block.size();
+    std::vector<TimedFrame> frames;
+    frames.reserve(count);
+    for (std::vector<TimedFrame>& block : frameBlocks_) {
+        if (keepDecoding && !keepDecoding(0, count))
+            return;
+        frames.insert(frames.end(), block.begin(), block.end());
+        std::vector<TimedFrame>().swap(block);
+    }
+    if (SortOldestFirst(frames, keepDecoding))
+        ProcessOldestFirst(state, frames, window, keepDecoding);
 }
 
 AnswerRead ReadNetworkAnswer(TelemetryState& state, std::string_view text, WindowOps& window,

@@ -53,7 +53,8 @@ public:
     const AnswerRead& outcome() const { return outcome_; }
 
 private:
-    void take(std::string_view item);
+    // Keeps the item just parsed, or counts it as skipped.
+    void take(AnswerItemParser::Shape shape);
     std::string_view keepObserver(std::string_view observer);
 
     AnswerItemScanner scanner_;
@@ -61,7 +62,9 @@ private:
     TextArena texts_;
     std::unordered_set<std::string_view> observers_;  // views of texts_
     std::string_view lastObserver_;
-    std::vector<TimedFrame> frames_;  // views of texts_
+    // Views of texts_, in blocks of a fixed size: a vector of a million that
+    // grew by doubling would stop the read for a long copy now and then.
+    std::vector<std::vector<TimedFrame>> frameBlocks_;
     AnswerRead outcome_;
 };
 

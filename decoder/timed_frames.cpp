@@ -54,8 +54,9 @@ void ProcessOldestFirst(TelemetryState& state, std::vector<TimedFrame>& frames, 
 {
     // Often enough for a stop to take effect at once, rarely enough to cost nothing.
     constexpr std::size_t kAskEvery = 256;
-    std::stable_sort(frames.begin(), frames.end(),
-                     [](const TimedFrame& a, const TimedFrame& b) { return a.seconds < b.seconds; });
+    const auto older = [](const TimedFrame& a, const TimedFrame& b) { return a.seconds < b.seconds; };
+    if (!std::is_sorted(frames.begin(), frames.end(), older))
+        std::stable_sort(frames.begin(), frames.end(), older);
     std::vector<std::uint8_t> frame;
     std::string observer;
     for (std::size_t n = 0; n < frames.size(); ++n) {
