@@ -106,7 +106,7 @@ JsonLineWriter::JsonLineWriter(const TelemetryState& state)
 }
 
 void JsonLineWriter::append(std::string& out, const TelemetryRecord& record, std::int64_t recordNumber,
-                            const std::vector<std::string>* heardBy) const
+                            const HeardByList* heardBy) const
 {
     // Written into a buffer that fits the longest line and appended once: a
     // string that grows piece by piece costs more than the numbers.
@@ -124,11 +124,24 @@ void JsonLineWriter::append(std::string& out, const TelemetryRecord& record, std
     *end++ = '}';
     out.append(line, end);
     if (heardBy) {
+        if (escapedNames_.size() < heardBy->names.size())
+            escapedNames_.resize(heardBy->names.size());
+        std::size_t length = 0;
+        for (std::uint32_t station : heardBy->stations) {
+            auto& [name, escaped] = escapedNames_[station];
+            if (escaped.empty() || name != heardBy->names[station]) {
+                name = heardBy->names[station];
+                escaped.clear();
+                AppendString(escaped, name);
+            }
+            length += escaped.size() + 1;
+        }
+        out.reserve(out.size() + length + 16);
         out += ",\"heard_by\":[";
-        for (std::size_t i = 0; i < heardBy->size(); ++i) {
+        for (std::size_t i = 0; i < heardBy->stations.size(); ++i) {
             if (i > 0)
                 out += ',';
-            AppendString(out, (*heardBy)[i]);
+            out += escapedNames_[heardBy->stations[i]].second;
         }
         out += ']';
     }
@@ -139,7 +152,8 @@ std::string RecordJsonLine(const TelemetryState& state, std::int32_t recordNumbe
 {
     std::string line;
     if (state.CountEachBeaconOnce) {
-        const std::vector<std::string> heardBy = state.Copies.HeardBy(recordNumber);
+        const std::vector<std::uint32_t> stations = state.Copies.HeardByStations(recordNumber);
+        const HeardByList heardBy{stations, state.Copies.StationNames()};
         JsonLineWriter(state).append(line, state.record(recordNumber), recordNumber, &heardBy);
     } else {
         JsonLineWriter(state).append(line, state.record(recordNumber), recordNumber);

@@ -3,12 +3,19 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "decoder/telemetry_state.h"
 #include "decoder/text_memo.h"
 
 namespace norvane {
+
+// Who heard each copy of a record, in load order: names[stations[i]].
+struct HeardByList {
+    const std::vector<std::uint32_t>& stations;
+    const std::vector<std::string>& names;
+};
 
 // Writes records as JSON objects, one per line (LF-terminated). Texts are
 // read as Latin-1; numbers are written so that they read back as the same
@@ -18,7 +25,7 @@ public:
     explicit JsonLineWriter(const TelemetryState& state);
     // With `heardBy`, the line ends with "heard_by": who heard every copy.
     void append(std::string& out, const TelemetryRecord& record, std::int64_t recordNumber,
-                const std::vector<std::string>* heardBy = nullptr) const;
+                const HeardByList* heardBy = nullptr) const;
 
 private:
     char* putNumber(char* out, double value) const;
@@ -29,6 +36,9 @@ private:
     // values: working space that leaves what a line says unchanged.
     mutable std::vector<char> scratch_;
     mutable TextMemo numbers_;
+    // Each name that heard a copy, as written and as a JSON string: a beacon
+    // heard a million times by a few stations escapes a few names.
+    mutable std::vector<std::pair<std::string, std::string>> escapedNames_;
 };
 
 // Record `recordNumber` of the store as one JSON line. A load that counted
