@@ -62,17 +62,8 @@ char* PutString(char* out, std::string_view bytes)
 
 void AppendString(std::string& out, std::string_view bytes)
 {
-    // Names in "heard_by" come by the hundred thousand: a short one is
-    // escaped on the stack.
-    constexpr std::size_t kShort = 64;
-    if (bytes.size() <= kShort) {
-        char text[2 + kLongestEscape * kShort];
-        out.append(text, PutString(text, bytes));
-        return;
-    }
-    const std::size_t start = out.size();
-    out.resize(start + 2 + kLongestEscape * bytes.size());
-    out.resize(static_cast<std::size_t>(PutString(out.data() + start, bytes) - out.data()));
+    std::string text(2 + kLongestEscape * bytes.size(), '\0');
+    out.append(text.data(), PutString(text.data(), bytes));
 }
 
 char* PutText(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
@@ -124,6 +115,8 @@ void JsonLineWriter::append(std::string& out, const TelemetryRecord& record, std
     *end++ = '}';
     out.append(line, end);
     if (heardBy) {
+        // Each name once, and the line's room at once: a beacon heard a
+        // million times by a few stations writes a few names a million times.
         if (escapedNames_.size() < heardBy->names.size())
             escapedNames_.resize(heardBy->names.size());
         std::size_t length = 0;
