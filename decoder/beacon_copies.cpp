@@ -61,6 +61,11 @@ void BeaconCopies::setTableHint(TableHint hint)
     SlotTable table{TableAllocator<Slot>(hint)};
     table.assign(slots_.begin(), slots_.end());
     slots_ = std::move(table);
+    // The entries of the kept beacons and their copies grow in blocks of
+    // 2 MiB: a beacon heard a million times fills several, and each in one
+    // huge page costs one fault instead of 512.
+    kept_.setBlockHint(hint);
+    copies_.setBlockHint(hint);
 }
 
 void BeaconCopies::Clear()
@@ -176,22 +181,31 @@ const std::string& BeaconCopies::FirstHeardBy(std::int32_t number) const
     return stations_[kept_[static_cast<std::size_t>(number - 1)].station];
 }
 
-std::vector<std::string> BeaconCopies::HeardBy(std::int32_t number) const
+std::vector<std::uint32_t> BeaconCopies::HeardByStations(std::int32_t number) const
 {
     if (number < 1 || static_cast<std::size_t>(number) > kept_.size())
         return {};
     const Kept& first = kept_[static_cast<std::size_t>(number - 1)];
     if (first.station == kNone)
         return {};
-    // The copies are linked newest first: counted, then placed from the back,
-    // so that a beacon heard a million times fills its list in one allocation.
+    // The copies are linked newest first: counted, then placed from the back.
     std::size_t count = 1;
     for (std::uint32_t c = first.lastCopy; c != kNone; c = copies_[c].previous)
         ++count;
-    std::vector<std::string> names(count);
-    names.front() = stations_[first.station];
+    std::vector<std::uint32_t> stations(count);
+    stations.front() = first.station;
     for (std::uint32_t c = first.lastCopy; c != kNone; c = copies_[c].previous)
-        names[--count] = stations_[copies_[c].station];
+        stations[--count] = copies_[c].station;
+    return stations;
+}
+
+std::vector<std::string> BeaconCopies::HeardBy(std::int32_t number) const
+{
+    std::vector<std::string> names;
+    const std::vector<std::uint32_t> stations = HeardByStations(number);
+    names.reserve(stations.size());
+    for (std::uint32_t station : stations)
+        names.push_back(stations_[station]);
     return names;
 }
 

@@ -43,6 +43,10 @@ public:
     // Who heard record `number`, one name per copy, in load order; nothing
     // for a record read while the check was off.
     std::vector<std::string> HeardBy(std::int32_t number) const;
+    // The same as indexes into StationNames(): 4 bytes a copy rather than a
+    // name, for a beacon heard a million times.
+    std::vector<std::uint32_t> HeardByStations(std::int32_t number) const;
+    const std::vector<std::string>& StationNames() const { return stations_; }
     // Whether record `number` was heard exactly twice. Told without counting
     // the copies: a beacon heard a million times costs no more per copy than
     // one heard twice.
@@ -53,10 +57,11 @@ public:
 
     void Clear();
 
-    // Called with the memory of each hash table before anything is written
-    // to it, as a RecordStore's block hint is. The table is reached at
-    // random, so a large one is worth huge pages: they spare most of the
-    // address translations that a load of millions of beacons would wait for.
+    // Called with the memory of each hash table, and of each block of the
+    // index's entries, before anything is written to it, as a RecordStore's
+    // block hint is. The table is reached at random, so a large one is worth
+    // huge pages: they spare most of the address translations that a load of
+    // millions of beacons would wait for.
     using TableHint = void (*)(void* memory, std::size_t bytes);
     void setTableHint(TableHint hint);
     // Memory that the index holds, in bytes.

@@ -62,17 +62,8 @@ char* PutString(char* out, std::string_view bytes)
 
 void AppendString(std::string& out, std::string_view bytes)
 {
-    // Names in "heard_by" come by the hundred thousand: a short one is
-    // escaped on the stack.
-    constexpr std::size_t kShort = 64;
-    if (bytes.size() <= kShort) {
-        char text[2 + kLongestEscape * kShort];
-        out.append(text, PutString(text, bytes));
-        return;
-    }
-    const std::size_t start = out.size();
-    out.resize(start + 2 + kLongestEscape * bytes.size());
-    out.resize(static_cast<std::size_t>(PutString(out.data() + start, bytes) - out.data()));
+    std::string text(2 + kLongestEscape * bytes.size(), '\0');
+    out.append(text.data(), PutString(text.data(), bytes));
 }
 
 char* PutText(char* out, std::string_view text) { return std::copy(text.begin(), text.end(), out); }
@@ -106,7 +97,7 @@ JsonLineWriter::JsonLineWriter(const TelemetryState& state)
 }
 
 void JsonLineWriter::append(std::string& out, const TelemetryRecord& record, std::int64_t recordNumber,
-                            const std::vector<std::string>* heardBy) const
+                            const HeardByList* heardBy) const
 {
     // Written into a buffer that fits the longest line and appended once: a
     // string that grows piece by piece costs more than the numbers.
@@ -124,11 +115,26 @@ void JsonLineWriter::append(std::string& out, const TelemetryRecord& record, std
     *end++ = '}';
     out.append(line, end);
     if (heardBy) {
+        // Each name once, and the line's room at once: a beacon heard a
+        // million times by a few stations writes a few names a million times.
+        if (escapedNames_.size() < heardBy->names.size())
+            escapedNames_.resize(heardBy->names.size());
+        std::size_t length = 0;
+        for (std::uint32_t station : heardBy->stations) {
+            auto& [name, escaped] = escapedNames_[station];
+            if (escaped.empty() || name != heardBy->names[station]) {
+                name = heardBy->names[station];
+                escaped.clear();
+                AppendString(escaped, name);
+            }
+            length += escaped.size() + 1;
+        }
+        out.reserve(out.size() + length + 16);
         out += ",\"heard_by\":[";
-        for (std::size_t i = 0; i < heardBy->size(); ++i) {
+        for (std::size_t i = 0; i < heardBy->stations.size(); ++i) {
             if (i > 0)
                 out += ',';
-            AppendString(out, (*heardBy)[i]);
+            out += escapedNames_[heardBy->stations[i]].second;
         }
         out += ']';
     }
@@ -139,7 +145,8 @@ std::string RecordJsonLine(const TelemetryState& state, std::int32_t recordNumbe
 {
     std::string line;
     if (state.CountEachBeaconOnce) {
-        const std::vector<std::string> heardBy = state.Copies.HeardBy(recordNumber);
+        const std::vector<std::uint32_t> stations = state.Copies.HeardByStations(recordNumber);
+        const HeardByList heardBy{stations, state.Copies.StationNames()};
         JsonLineWriter(state).append(line, state.record(recordNumber), recordNumber, &heardBy);
     } else {
         JsonLineWriter(state).append(line, state.record(recordNumber), recordNumber);

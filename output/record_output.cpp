@@ -31,7 +31,8 @@ bool RecordOutput::drain(TelemetryState& state)
         } else if (format_ == Format::InfluxLines) {
             influx_.append(line_, state, n);
         } else if (state.CountEachBeaconOnce) {
-            const std::vector<std::string> heardBy = state.Copies.HeardBy(n);
+            const std::vector<std::uint32_t> stations = state.Copies.HeardByStations(n);
+            const HeardByList heardBy{stations, state.Copies.StationNames()};
             json_.append(line_, state.record(n), written_, &heardBy);
         } else {
             json_.append(line_, state.record(n), written_);
