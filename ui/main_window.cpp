@@ -309,6 +309,8 @@ void Form1::StartUp(const StartupPlaces& places)
     if (!writable && !places.picturesDir.isEmpty())
         picturesFolder_ = NativePath(state_.ImagePath);
     ReadSettings(places);
+    if (const QString note = settings_.refusalNote(); !note.isEmpty())
+        SetStatusText(Text4->text().isEmpty() ? note : Text4->text() + QStringLiteral("; ") + note);
     MenuFileCountOnce->setChecked(settings_.countEachBeaconOnce());
     state_.CountEachBeaconOnce = MenuFileCountOnce->isChecked();
 }
