@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 
@@ -215,8 +216,12 @@ TEST_F(LiveWindow, RetriesWaitLongerEachTimeUntilTheServerIsBack)
     EXPECT_FALSE(action("MenuFileDisconnect")->isEnabled());
 }
 
-TEST_F(LiveWindow, AServerThatCannotBeReachedIsSaidPlainlyAndLeavesNoRecording)
+TEST_F(LiveWindow, AServerThatCannotBeReachedIsSaidPlainlyAndLeavesNoRecordingAndTheLogShown)
 {
+    WriteTaggedLog(dir.filePath("earlier.kss"), 2, 4);
+    w.Open({dir.filePath("earlier.kss")});
+    const QString title = w.window->findChild<QLabel*>("Label4")->text();
+    ASSERT_FALSE(title.isEmpty());
     const quint16 port = server.port();
     server.StopListening();
     const struct {
@@ -234,6 +239,10 @@ TEST_F(LiveWindow, AServerThatCannotBeReachedIsSaidPlainlyAndLeavesNoRecording)
         EXPECT_EQ(status()->text(), c.status);
         EXPECT_FALSE(QFileInfo::exists(Recording())) << "no empty recording is left behind";
         EXPECT_FALSE(action("MenuFileDisconnect")->isEnabled());
+        EXPECT_EQ(StoreTags(w.state), std::vector<int>({4, 4})) << c.host.toStdString() << ": the log shown stays";
+        EXPECT_EQ(List3Entries(*w.window), QStringList({dir.filePath("earlier.kss")}));
+        EXPECT_EQ(navigator()->maximum(), 2);
+        EXPECT_EQ(w.window->findChild<QLabel*>("Label4")->text(), title);
     }
 }
 
