@@ -337,12 +337,7 @@ void Form1::MenuFileOpen_Click()
 {
     // Frames still arriving would join the log's records.
     live_->Stop(LiveConnection::StopCause::OpenLog);
-    const std::uint64_t generation = ++loadGeneration_;
-
-    InitFieldTable(state_, *this);
-    for (QLineEdit* box : Text1)
-        box->clear();
-    state_.RecordCount = 0;
+    const std::uint64_t generation = BeginFileLoad();
 
     if (const std::optional<QStringList> chosen = ChooseLogFiles()) {
         if (!ChoiceFits(*chosen)) {
@@ -362,7 +357,21 @@ void Form1::MenuFileOpen_Click()
     }
     if (generation != loadGeneration_)
         return;
+    ReadChoice(generation);
+}
 
+std::uint64_t Form1::BeginFileLoad()
+{
+    const std::uint64_t generation = ++loadGeneration_;
+    InitFieldTable(state_, *this);
+    for (QLineEdit* box : Text1)
+        box->clear();
+    state_.RecordCount = 0;
+    return generation;
+}
+
+void Form1::ReadChoice(std::uint64_t generation)
+{
     // A copy: a command run while events are processed may replace the choice.
     const std::vector<std::string> entries = choice_;
     stopWanted_ = false;
@@ -396,6 +405,22 @@ void Form1::MenuFileOpen_Click()
         }
         ShowSkippedInput(generation, skipped);
     }
+    if (generation == loadGeneration_)
+        ShowFinishedLoad(generation, entries);
+}
+
+void Form1::ShowFinishedLoad(std::uint64_t generation, const std::vector<std::string>& entries)
+{
+    if (entries.empty())
+        return;
+    // Whatever the progress said last, the status line reads as after a quick load.
+    QStringList parts;
+    if (state_.RecordCount == 0)
+        parts << (entries.size() == 1 ? QStringLiteral("No beacon found in ") + NativePath(entries.front())
+                                      : QStringLiteral("No beacon found in the files read"));
+    if (skippedGeneration_ == generation)
+        parts << skippedNotes_;
+    SetStatusText(parts.isEmpty() ? NativePath(entries.back()) : parts.join(QStringLiteral("; ")));
 }
 
 void Form1::StopLoad()
@@ -486,6 +511,7 @@ void Form1::ClearPanel()
 {
     for (QLineEdit* box : Text1)
         box->clear();
+    Label4->clear();
     Label7->clear();
     Label3->clear();
 }

@@ -121,6 +121,11 @@ private:
     void StartUp(const StartupPlaces& places);
     void ReadSettings(const StartupPlaces& places);
     std::optional<QStringList> ChooseLogFiles();
+    // Stops a running load and empties the store for a load of files; returns the new load's generation.
+    std::uint64_t BeginFileLoad();
+    // Reads the files of the choice into the store as load `generation`.
+    void ReadChoice(std::uint64_t generation);
+    void ShowFinishedLoad(std::uint64_t generation, const std::vector<std::string>& entries);
     // Keeps the notes on passed-over lines of one load in the status line.
     void ShowSkippedInput(std::uint64_t generation, const std::string& note);
     void SetValueBoxBackground(int field, const QColor& colour);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -13,6 +16,7 @@ namespace norvane {
 namespace {
 
 using testing::List3Entries;
+using testing::StatusText;
 using testing::StoreTags;
 using testing::WindowUnderTest;
 using testing::WriteTaggedLog;
@@ -20,6 +24,7 @@ using testing::WriteTaggedLog;
 class OpenCommand : public ::testing::Test {
 protected:
     QString LogPath(const QString& name) const { return logs.filePath(name); }
+    QString Label(const char* name) const { return w.window->findChild<QLabel*>(name)->text(); }
 
     QTemporaryDir logs;
     WindowUnderTest w;
@@ -100,6 +105,42 @@ TEST_F(OpenCommand, AMissingFileEndsTheLoadAndSaysSo)
     EXPECT_EQ(w.state.InputPath, LogPath("2.kss").toStdString());
     EXPECT_EQ(w.window->findChild<QLineEdit*>("Text4")->text(), LogPath("2.kss") + " could not be opened");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy pointer is gone";
+}
+
+// A load without a beacon says so, and keeps nothing of the load before:
+// neither values, link path and time, nor the packet title.
+TEST_F(OpenCommand, ALoadWithoutABeaconSaysSoAndShowsNothingOfTheLoadBefore)
+{
+    WriteTaggedLog(LogPath("beacons.kss"), 3, 1);
+    std::vector<std::uint8_t> stampOnly;
+    samples::AppendKiss(stampOnly, samples::StampFrame("2017-07-11 12:30:10"));
+    std::ofstream(LogPath("stamp.kss").toStdString(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(stampOnly.data()), static_cast<std::streamsize>(stampOnly.size()));
+    std::ofstream(LogPath("empty.kss").toStdString(), std::ios::binary);
+
+    const struct {
+        QStringList choice;
+        QString status;
+    } cases[] = {
+        {{LogPath("stamp.kss")}, "No beacon found in " + LogPath("stamp.kss")},
+        {{LogPath("empty.kss")}, "No beacon found in " + LogPath("empty.kss")},
+        {{LogPath("empty.kss"), LogPath("stamp.kss")}, "No beacon found in the files read"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.choice.join(", ").toStdString();
+        w.Open({LogPath("beacons.kss")});
+        ASSERT_FALSE(Label("Label4").isEmpty()) << "a beacon names its packet";
+        ASSERT_FALSE(Label("Label7").isEmpty());
+
+        w.Open(c.choice);
+
+        EXPECT_EQ(StatusText(*w.window), c.status) << name;
+        EXPECT_EQ(w.state.RecordCount, 0) << name;
+        for (const char* label : {"Label4", "Label7", "Label3"})
+            EXPECT_EQ(Label(label), "") << name << ": " << label << " kept the load before";
+        for (int i = 0; i < kBeaconFields; ++i)
+            EXPECT_EQ(w.window->fieldValueText(i), "") << name << ": field " << i;
+    }
 }
 
 TEST_F(OpenCommand, TheFrameLogKeepsOneLinePerBeaconOverEveryLoad)
