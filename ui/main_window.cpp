@@ -363,6 +363,7 @@ void Form1::MenuFileOpen_Click()
 std::uint64_t Form1::BeginFileLoad()
 {
     const std::uint64_t generation = ++loadGeneration_;
+    liveIsShown_ = false;
     InitFieldTable(state_, *this);
     for (QLineEdit* box : Text1)
         box->clear();
@@ -476,6 +477,7 @@ void Form1::ShowSkippedInput(std::uint64_t generation, const std::string& note)
 void Form1::StartLiveLoad(const std::string& recordingPath)
 {
     ++loadGeneration_;  // a running load stops, as for a newer "Open Kissfile"
+    liveIsShown_ = true;
     InitFieldTable(state_, *this);
     state_.RecordCount = 0;
     choice_.clear();
@@ -704,11 +706,15 @@ void Form1::closeEvent(QCloseEvent* event)
 
 void Form1::MnuInfo_Click() { ShowInfoWindow(); }
 
-// Takes effect from the next beacon read; the next load counts with it.
+// A view option: the load shown is read again at once, counting as chosen.
+// A connection's records cannot be read again: its next frames count so.
 void Form1::MenuFileCountOnce_Click()
 {
     state_.CountEachBeaconOnce = MenuFileCountOnce->isChecked();
     settings_.setCountEachBeaconOnce(state_.CountEachBeaconOnce);
+    if ((liveIsShown_ && live_->active()) || choice_.empty())
+        return;
+    ReadChoice(BeginFileLoad());
 }
 
 void Form1::WriteTLMFile_Click()

@@ -183,6 +183,7 @@ private:
     bool stopWanted_ = false;           // Esc asked the running load to stop
     bool chartOutdated_ = false;        // a plot was asked for while a load ran
     bool busy_ = false;
+    bool liveIsShown_ = false;          // the load shown is a connection's, not a choice of files
     bool selectingByProgram_ = false;
     ReportPaths reportPaths_;
     QStringList skippedNotes_;

@@ -143,6 +143,29 @@ TEST_F(OpenCommand, ALoadWithoutABeaconSaysSoAndShowsNothingOfTheLoadBefore)
     }
 }
 
+// "Count Each Beacon Once" is a view option: the load shown is read again
+// with it at once, either way.
+TEST_F(OpenCommand, CountEachBeaconOnceAppliesToTheLoadShownAtOnce)
+{
+    // Two stations heard the same three beacons.
+    WriteTaggedLog(LogPath("station-a.kss"), 3, 1);
+    WriteTaggedLog(LogPath("station-b.kss"), 3, 1);
+    w.Open({LogPath("station-a.kss"), LogPath("station-b.kss")});
+    ASSERT_EQ(w.state.RecordCount, 6);
+    QAction* countOnce = w.window->findChild<QAction*>("MenuFileCountOnce");
+
+    countOnce->trigger();
+    EXPECT_EQ(w.state.RecordCount, 3) << "each beacon once";
+    EXPECT_EQ(w.state.record(1).AuxText, "station-a.kss, station-b.kss");
+    EXPECT_EQ(w.window->findChild<QLineEdit*>("Text2")->text(), "#1 / 3");
+    EXPECT_EQ(StatusText(*w.window), LogPath("station-b.kss"));
+    EXPECT_EQ(List3Entries(*w.window), QStringList({LogPath("station-a.kss"), LogPath("station-b.kss")}));
+
+    countOnce->trigger();
+    EXPECT_EQ(w.state.RecordCount, 6) << "every copy again";
+    EXPECT_EQ(w.prompts->startFolders.size(), 1u) << "no dialog is asked for";
+}
+
 TEST_F(OpenCommand, TheFrameLogKeepsOneLinePerBeaconOverEveryLoad)
 {
     WriteTaggedLog(LogPath("a.kss"), 3, 1);

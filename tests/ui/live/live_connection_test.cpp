@@ -335,6 +335,30 @@ TEST_F(LiveWindow, CountingEachBeaconOnceKeepsOneOfTheCopiesAsTheRecordingWill)
     }
 }
 
+// Turned on while connected, "Count Each Beacon Once" keeps the records
+// shown (there is nothing to read them again from) and counts from the next
+// frame on.
+TEST_F(LiveWindow, CountingEachBeaconOnceTurnedOnWhileConnectedCountsFromTheNextFrame)
+{
+    QAction* countOnce = action("MenuFileCountOnce");
+    ASSERT_FALSE(countOnce->isChecked());
+    ConnectAndAccept(QString());
+    server.Send(Beacons(1, 4));
+    server.Send(Beacons(1, 4));
+    ASSERT_TRUE(WaitForRecords(2));
+
+    countOnce->trigger();
+    EXPECT_EQ(StoreTags(w.state), std::vector<int>({4, 4})) << "the records shown stay";
+    EXPECT_EQ(live().state(), LiveConnection::State::Connected);
+    server.Send(Beacons(1, 5));
+    server.Send(Beacons(1, 5));
+    ASSERT_TRUE(WaitForRecords(3));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return status()->text().startsWith(QStringLiteral("Connected to %1: 4 frames").arg(Address())); },
+        5000));
+    EXPECT_EQ(StoreTags(w.state), std::vector<int>({4, 4, 5})) << "the next copies count once";
+}
+
 TEST_F(LiveWindow, WithoutARecordingFileFramesAreDecodedAndTheStatusSaysNothingIsRecorded)
 {
     ConnectAndAccept(QString());
