@@ -13,9 +13,10 @@
 
 int main(int argc, char** argv)
 {
+    QCoreApplication::setApplicationName(QStringLiteral("norvane-decoder"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(norvane::kVersion));
+    norvane::AnswerWithoutWindow(argc, argv);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("norvane-decoder"));
-    QApplication::setApplicationVersion(QString::fromLatin1(norvane::kVersion));
     const QStringList logFiles = norvane::ParseWindowArguments(app);
     // One style everywhere, so that the fixed layout looks the same on every desktop.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

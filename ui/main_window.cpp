@@ -309,6 +309,8 @@ void Form1::StartUp(const StartupPlaces& places)
     if (!writable && !places.picturesDir.isEmpty())
         picturesFolder_ = NativePath(state_.ImagePath);
     ReadSettings(places);
+    if (const QString note = settings_.refusalNote(); !note.isEmpty())
+        SetStatusText(Text4->text().isEmpty() ? note : Text4->text() + QStringLiteral("; ") + note);
     MenuFileCountOnce->setChecked(settings_.countEachBeaconOnce());
     state_.CountEachBeaconOnce = MenuFileCountOnce->isChecked();
 }
@@ -335,12 +337,7 @@ void Form1::MenuFileOpen_Click()
 {
     // Frames still arriving would join the log's records.
     live_->Stop(LiveConnection::StopCause::OpenLog);
-    const std::uint64_t generation = ++loadGeneration_;
-
-    InitFieldTable(state_, *this);
-    for (QLineEdit* box : Text1)
-        box->clear();
-    state_.RecordCount = 0;
+    const std::uint64_t generation = BeginFileLoad();
 
     if (const std::optional<QStringList> chosen = ChooseLogFiles()) {
         if (!ChoiceFits(*chosen)) {
@@ -360,7 +357,22 @@ void Form1::MenuFileOpen_Click()
     }
     if (generation != loadGeneration_)
         return;
+    ReadChoice(generation);
+}
 
+std::uint64_t Form1::BeginFileLoad()
+{
+    const std::uint64_t generation = ++loadGeneration_;
+    liveIsShown_ = false;
+    InitFieldTable(state_, *this);
+    for (QLineEdit* box : Text1)
+        box->clear();
+    state_.RecordCount = 0;
+    return generation;
+}
+
+void Form1::ReadChoice(std::uint64_t generation)
+{
     // A copy: a command run while events are processed may replace the choice.
     const std::vector<std::string> entries = choice_;
     stopWanted_ = false;
@@ -394,6 +406,22 @@ void Form1::MenuFileOpen_Click()
         }
         ShowSkippedInput(generation, skipped);
     }
+    if (generation == loadGeneration_)
+        ShowFinishedLoad(generation, entries);
+}
+
+void Form1::ShowFinishedLoad(std::uint64_t generation, const std::vector<std::string>& entries)
+{
+    if (entries.empty())
+        return;
+    // Whatever the progress said last, the status line reads as after a quick load.
+    QStringList parts;
+    if (state_.RecordCount == 0)
+        parts << (entries.size() == 1 ? QStringLiteral("No beacon found in ") + NativePath(entries.front())
+                                      : QStringLiteral("No beacon found in the files read"));
+    if (skippedGeneration_ == generation)
+        parts << skippedNotes_;
+    SetStatusText(parts.isEmpty() ? NativePath(entries.back()) : parts.join(QStringLiteral("; ")));
 }
 
 void Form1::StopLoad()
@@ -449,6 +477,7 @@ void Form1::ShowSkippedInput(std::uint64_t generation, const std::string& note)
 void Form1::StartLiveLoad(const std::string& recordingPath)
 {
     ++loadGeneration_;  // a running load stops, as for a newer "Open Kissfile"
+    liveIsShown_ = true;
     InitFieldTable(state_, *this);
     state_.RecordCount = 0;
     choice_.clear();
@@ -484,6 +513,7 @@ void Form1::ClearPanel()
 {
     for (QLineEdit* box : Text1)
         box->clear();
+    Label4->clear();
     Label7->clear();
     Label3->clear();
 }
@@ -676,11 +706,15 @@ void Form1::closeEvent(QCloseEvent* event)
 
 void Form1::MnuInfo_Click() { ShowInfoWindow(); }
 
-// Takes effect from the next beacon read; the next load counts with it.
+// A view option: the load shown is read again at once, counting as chosen.
+// A connection's records cannot be read again: its next frames count so.
 void Form1::MenuFileCountOnce_Click()
 {
     state_.CountEachBeaconOnce = MenuFileCountOnce->isChecked();
     settings_.setCountEachBeaconOnce(state_.CountEachBeaconOnce);
+    if ((liveIsShown_ && live_->active()) || choice_.empty())
+        return;
+    ReadChoice(BeginFileLoad());
 }
 
 void Form1::WriteTLMFile_Click()

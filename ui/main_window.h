@@ -121,6 +121,11 @@ private:
     void StartUp(const StartupPlaces& places);
     void ReadSettings(const StartupPlaces& places);
     std::optional<QStringList> ChooseLogFiles();
+    // Stops a running load and empties the store for a load of files; returns the new load's generation.
+    std::uint64_t BeginFileLoad();
+    // Reads the files of the choice into the store as load `generation`.
+    void ReadChoice(std::uint64_t generation);
+    void ShowFinishedLoad(std::uint64_t generation, const std::vector<std::string>& entries);
     // Keeps the notes on passed-over lines of one load in the status line.
     void ShowSkippedInput(std::uint64_t generation, const std::string& note);
     void SetValueBoxBackground(int field, const QColor& colour);
@@ -178,6 +183,7 @@ private:
     bool stopWanted_ = false;           // Esc asked the running load to stop
     bool chartOutdated_ = false;        // a plot was asked for while a load ran
     bool busy_ = false;
+    bool liveIsShown_ = false;          // the load shown is a connection's, not a choice of files
     bool selectingByProgram_ = false;
     ReportPaths reportPaths_;
     QStringList skippedNotes_;

@@ -21,16 +21,34 @@ ProgramSettings::ProgramSettings(const QString& folder)
 {
 }
 
-bool ProgramSettings::countEachBeaconOnce() const
+bool ProgramSettings::usable() const
 {
     if (path_.isEmpty())
+        return false;
+    // Only the file's status is looked at: opening a FIFO would wait for a writer.
+    const QFileInfo file(path_);
+    if (!file.exists() && !file.isSymLink())
+        return true;
+    return file.isFile() && file.size() <= kProgramSettingsLimit;
+}
+
+QString ProgramSettings::refusalNote() const
+{
+    if (path_.isEmpty() || usable())
+        return QString();
+    return QDir::toNativeSeparators(path_) + QStringLiteral(" was not read: not a regular file of at most 64 KiB");
+}
+
+bool ProgramSettings::countEachBeaconOnce() const
+{
+    if (!usable())
         return false;
     return QSettings(path_, QSettings::IniFormat).value(kCountOnceKey, false).toBool();
 }
 
 void ProgramSettings::setCountEachBeaconOnce(bool on)
 {
-    if (path_.isEmpty())
+    if (!usable())
         return;
     QDir().mkpath(QFileInfo(path_).path());
     QSettings settings(path_, QSettings::IniFormat);
@@ -40,14 +58,14 @@ void ProgramSettings::setCountEachBeaconOnce(bool on)
 
 QString ProgramSettings::lastLogFolder() const
 {
-    if (path_.isEmpty())
+    if (!usable())
         return QString();
     return QSettings(path_, QSettings::IniFormat).value(kLastFolderKey).toString();
 }
 
 void ProgramSettings::rememberLogFile(const QString& logPath)
 {
-    if (path_.isEmpty())
+    if (!usable())
         return;
     QSettings settings(path_, QSettings::IniFormat);
     settings.setValue(kLastFolderKey, QDir::toNativeSeparators(QFileInfo(logPath).absolutePath()));
@@ -56,7 +74,7 @@ void ProgramSettings::rememberLogFile(const QString& logPath)
 RememberedConnection ProgramSettings::connection() const
 {
     RememberedConnection remembered;
-    if (path_.isEmpty())
+    if (!usable())
         return remembered;
     const QSettings settings(path_, QSettings::IniFormat);
     remembered.host = settings.value(kHostKey, remembered.host).toString();
@@ -69,7 +87,7 @@ RememberedConnection ProgramSettings::connection() const
 
 void ProgramSettings::setConnection(const RememberedConnection& remembered)
 {
-    if (path_.isEmpty())
+    if (!usable())
         return;
     QSettings settings(path_, QSettings::IniFormat);
     settings.setValue(kHostKey, remembered.host);

@@ -6,6 +6,8 @@
 
 namespace norvane {
 
+inline constexpr qint64 kProgramSettingsLimit = 64 * 1024;
+
 // The KISS server that "Connect to KISS Server..." proposes.
 struct RememberedConnection {
     QString host = QStringLiteral("127.0.0.1");
@@ -16,12 +18,18 @@ struct RememberedConnection {
 // configuration folder: the choices that outlive a run. Every key of the file
 // is read and written here. conf.ini belongs to the user and is never
 // written. Without a folder nothing is remembered: the defaults are read and
-// nothing is saved.
+// nothing is saved. The same holds while the file is anything but a regular
+// file of at most kProgramSettingsLimit bytes (a FIFO would block the start,
+// a huge file would be read whole into memory): it is left as it is.
 class ProgramSettings {
 public:
     explicit ProgramSettings(const QString& folder = QString());
 
     QString path() const { return path_; }
+
+    // What the status line says when the file is there but is not read; empty
+    // when it is read, or when there is none yet.
+    QString refusalNote() const;
 
     // "Count Each Beacon Once"; off until the user turns it on.
     bool countEachBeaconOnce() const;
@@ -36,6 +44,9 @@ public:
     void setConnection(const RememberedConnection& remembered);
 
 private:
+    // The file may be read and written: it is a small regular file or not there yet.
+    bool usable() const;
+
     QString path_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "ui/chart/history_chart.h"
@@ -134,6 +136,32 @@ TEST_F(LoadControl, ALongAnswerShowsProgressAndStopsAtEscWhileItsItemsAreRead)
     EXPECT_EQ(Status(), "Load stopped: 0 records read");
     EXPECT_EQ(w.state.InputPath, endless.toStdString()) << "the next file is not read";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A load long enough to show its progress ends with the status line a quick
+// load of the same file leaves, not with the last progress text.
+TEST_F(LoadControl, ALongLoadThatEndsLeavesTheStatusOfAQuickLoad)
+{
+    const QString quick = LogPath("pass.kss");
+    WriteTaggedLog(quick, 5, 7);
+    w.Open({quick});
+    const QString quickStatus = Status();
+    ASSERT_FALSE(quickStatus.endsWith(" %)")) << quickStatus.toStdString();
+
+    // The same file, grown by 1 GB of (sparse) zeros that read fast but not at once.
+    std::filesystem::resize_file(quick.toStdString(), std::uintmax_t{1} << 30);
+    QStringList statuses;
+    QObject::connect(w.window->findChild<QLineEdit*>("Text4"), &QLineEdit::textChanged,
+                     [&](const QString& text) { statuses << text; });
+    // The load lets events run before it reads; one slow event there makes it a long load.
+    QTimer::singleShot(0, w.window.get(), [] { QThread::msleep(400); });
+    w.Open({quick});
+
+    ASSERT_TRUE(std::any_of(statuses.begin(), statuses.end(),
+                            [&](const QString& text) { return text.startsWith(quick + " (file 1 of 1"); }))
+        << "no progress was shown: " << statuses.join(" | ").toStdString();
+    EXPECT_EQ(Status(), quickStatus);
+    EXPECT_EQ(StoreTags(w.state), std::vector<int>({7, 7, 7, 7, 7}));
 }
 
 TEST_F(LoadControl, EscWithNoLoadRunningIsNotKeptForTheNextLoad)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -210,6 +212,27 @@ TEST(StartUp, WhatConfIniCannotSetIsLeftAtTheDefaultAndNamedInTheStatusLine)
         EXPECT_EQ(f.imagePath(), c.imagePath ? QString(c.imagePath) : program.path() + "/") << c.name;
         EXPECT_EQ(f.findChild<QLineEdit*>("Text4")->text().toStdString(), c.status) << c.name;
     }
+}
+
+// A settings file that cannot be read safely holds nothing up: the window
+// starts with the defaults, says so, and saves nothing into it.
+TEST(StartUp, AProgramSettingsFileOver64KiBIsLeftAloneAndNamedInTheStatusLine)
+{
+    QTemporaryDir program, config;
+    const QString path = config.filePath("norvane-decoder.conf");
+    const std::string text = "[General]\nCountEachBeaconOnce=true\n#" + std::string(70000, 'x') + "\n";
+    std::ofstream(path.toStdString(), std::ios::binary) << text;
+    TelemetryState state;
+    Form1 f(state, {program.path(), config.path(), QString()});
+
+    EXPECT_EQ(f.findChild<QLineEdit*>("Text4")->text(),
+              path + " was not read: not a regular file of at most 64 KiB");
+    QAction* countOnce = f.findChild<QAction*>("MenuFileCountOnce");
+    EXPECT_FALSE(countOnce->isChecked()) << "the default stands";
+    countOnce->trigger();
+    EXPECT_TRUE(state.CountEachBeaconOnce) << "the choice still works for this run";
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == text) << "the file was written";
 }
 
 TEST(StartUp, ConfIniInTheConfigurationFolderWhenNoneIsBesideTheProgram)

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -13,6 +16,7 @@ namespace norvane {
 namespace {
 
 using testing::List3Entries;
+using testing::StatusText;
 using testing::StoreTags;
 using testing::WindowUnderTest;
 using testing::WriteTaggedLog;
@@ -20,6 +24,7 @@ using testing::WriteTaggedLog;
 class OpenCommand : public ::testing::Test {
 protected:
     QString LogPath(const QString& name) const { return logs.filePath(name); }
+    QString Label(const char* name) const { return w.window->findChild<QLabel*>(name)->text(); }
 
     QTemporaryDir logs;
     WindowUnderTest w;
@@ -100,6 +105,65 @@ TEST_F(OpenCommand, AMissingFileEndsTheLoadAndSaysSo)
     EXPECT_EQ(w.state.InputPath, LogPath("2.kss").toStdString());
     EXPECT_EQ(w.window->findChild<QLineEdit*>("Text4")->text(), LogPath("2.kss") + " could not be opened");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy pointer is gone";
+}
+
+// A load without a beacon says so, and keeps nothing of the load before:
+// neither values, link path and time, nor the packet title.
+TEST_F(OpenCommand, ALoadWithoutABeaconSaysSoAndShowsNothingOfTheLoadBefore)
+{
+    WriteTaggedLog(LogPath("beacons.kss"), 3, 1);
+    std::vector<std::uint8_t> stampOnly;
+    samples::AppendKiss(stampOnly, samples::StampFrame("2017-07-11 12:30:10"));
+    std::ofstream(LogPath("stamp.kss").toStdString(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(stampOnly.data()), static_cast<std::streamsize>(stampOnly.size()));
+    std::ofstream(LogPath("empty.kss").toStdString(), std::ios::binary);
+
+    const struct {
+        QStringList choice;
+        QString status;
+    } cases[] = {
+        {{LogPath("stamp.kss")}, "No beacon found in " + LogPath("stamp.kss")},
+        {{LogPath("empty.kss")}, "No beacon found in " + LogPath("empty.kss")},
+        {{LogPath("empty.kss"), LogPath("stamp.kss")}, "No beacon found in the files read"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.choice.join(", ").toStdString();
+        w.Open({LogPath("beacons.kss")});
+        ASSERT_FALSE(Label("Label4").isEmpty()) << "a beacon names its packet";
+        ASSERT_FALSE(Label("Label7").isEmpty());
+
+        w.Open(c.choice);
+
+        EXPECT_EQ(StatusText(*w.window), c.status) << name;
+        EXPECT_EQ(w.state.RecordCount, 0) << name;
+        for (const char* label : {"Label4", "Label7", "Label3"})
+            EXPECT_EQ(Label(label), "") << name << ": " << label << " kept the load before";
+        for (int i = 0; i < kBeaconFields; ++i)
+            EXPECT_EQ(w.window->fieldValueText(i), "") << name << ": field " << i;
+    }
+}
+
+// "Count Each Beacon Once" is a view option: the load shown is read again
+// with it at once, either way.
+TEST_F(OpenCommand, CountEachBeaconOnceAppliesToTheLoadShownAtOnce)
+{
+    // Two stations heard the same three beacons.
+    WriteTaggedLog(LogPath("station-a.kss"), 3, 1);
+    WriteTaggedLog(LogPath("station-b.kss"), 3, 1);
+    w.Open({LogPath("station-a.kss"), LogPath("station-b.kss")});
+    ASSERT_EQ(w.state.RecordCount, 6);
+    QAction* countOnce = w.window->findChild<QAction*>("MenuFileCountOnce");
+
+    countOnce->trigger();
+    EXPECT_EQ(w.state.RecordCount, 3) << "each beacon once";
+    EXPECT_EQ(w.state.record(1).AuxText, "station-a.kss, station-b.kss");
+    EXPECT_EQ(w.window->findChild<QLineEdit*>("Text2")->text(), "#1 / 3");
+    EXPECT_EQ(StatusText(*w.window), LogPath("station-b.kss"));
+    EXPECT_EQ(List3Entries(*w.window), QStringList({LogPath("station-a.kss"), LogPath("station-b.kss")}));
+
+    countOnce->trigger();
+    EXPECT_EQ(w.state.RecordCount, 6) << "every copy again";
+    EXPECT_EQ(w.prompts->startFolders.size(), 1u) << "no dialog is asked for";
 }
 
 TEST_F(OpenCommand, TheFrameLogKeepsOneLinePerBeaconOverEveryLoad)

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,6 +66,76 @@ TEST(ProgramSettings, APortOutOfRangeFallsBackToTheDefault)
     file.write("[KissServer]\nport=70000\n");
     file.close();
     EXPECT_EQ(ProgramSettings(config.path()).connection().port, 8001);
+}
+
+std::string Contents(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A settings file that is not a small regular file would hold the start (a
+// FIFO waits for a writer) or fill the memory (a sparse file of gigabytes):
+// the defaults stand, nothing is saved into it, and the note says why.
+TEST(ProgramSettings, AFileThatIsNotASmallRegularFileIsNeitherReadNorWritten)
+{
+    const std::string overLimit = "[General]\nCountEachBeaconOnce=true\n[KissServer]\nport=8100\n#" +
+                                  std::string(kProgramSettingsLimit, 'x') + "\n";
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        // First: it alone does not hang or fill the memory where the file is read whole.
+        {"a regular file over 64 KiB",
+         [&](const QString& path) { std::ofstream(path.toStdString(), std::ios::binary) << overLimit; }},
+        {"a FIFO", [](const QString& path) { ASSERT_EQ(::mkfifo(path.toLocal8Bit().constData(), 0600), 0); }},
+        {"a sparse file of 10 GB",
+         [](const QString& path) {
+             std::ofstream(path.toStdString(), std::ios::binary) << "[General]\nCountEachBeaconOnce=true\n";
+             std::filesystem::resize_file(path.toStdString(), std::uintmax_t{10} << 30);
+         }},
+        {"a folder", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir config;
+        const QString path = config.filePath("norvane-decoder.conf");
+        c.make(path);
+        const auto typeBefore = std::filesystem::symlink_status(path.toStdString()).type();
+        const bool regular = typeBefore == std::filesystem::file_type::regular;
+        const auto sizeBefore = regular ? std::filesystem::file_size(path.toStdString()) : 0;
+        const bool small = regular && sizeBefore <= 2 * kProgramSettingsLimit;
+        const std::string before = small ? Contents(path) : std::string();
+
+        ProgramSettings settings(config.path());
+        ASSERT_FALSE(settings.countEachBeaconOnce()) << c.name << ": the file was read";
+        EXPECT_EQ(settings.connection().port, 8001) << c.name;
+        settings.setCountEachBeaconOnce(true);
+        settings.rememberLogFile("/data/passes/2017-07-11.kss");
+        settings.setConnection({QStringLiteral("::1"), 8002});
+
+        EXPECT_EQ(settings.refusalNote(), path + " was not read: not a regular file of at most 64 KiB") << c.name;
+        EXPECT_EQ(std::filesystem::symlink_status(path.toStdString()).type(), typeBefore) << c.name;
+        if (regular) {
+            EXPECT_EQ(std::filesystem::file_size(path.toStdString()), sizeBefore) << c.name;
+        }
+        if (small) {
+            EXPECT_TRUE(Contents(path) == before) << c.name << ": the file was written";
+        }
+        EXPECT_EQ(QDir(config.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList({"norvane-decoder.conf"}))
+            << c.name << ": nothing was saved beside it";
+    }
+}
+
+TEST(ProgramSettings, AFileOfExactly64KiBIsRead)
+{
+    QTemporaryDir config;
+    const std::string head = "[General]\nCountEachBeaconOnce=true\n#";
+    std::ofstream(config.filePath("norvane-decoder.conf").toStdString(), std::ios::binary)
+        << head << std::string(kProgramSettingsLimit - head.size() - 1, 'x') << "\n";
+    const ProgramSettings settings(config.path());
+    EXPECT_TRUE(settings.countEachBeaconOnce());
+    EXPECT_EQ(settings.refusalNote(), "");
 }
 
 // Without a configuration folder nothing is remembered, and nothing lands in

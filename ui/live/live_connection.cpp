@@ -106,10 +106,6 @@ bool LiveConnection::Start(const LiveTarget& target)
     beaconsShown_ = 0;
     beaconsCharted_ = 0;
     retryDelay_.reset();
-    view_.StartLiveLoad(path);
-    // Counting each beacon once names who heard a copy: the recording, as
-    // when it is opened later, or the server when nothing is recorded.
-    store_.SourceName = path.empty() ? NativeBytes(target.address()) : FileNameOf(path);
     recording_ = std::move(recording);
     feed_ = std::make_unique<LiveFeed>(store_, window_, recording_.get());
     Dial();
@@ -135,6 +131,14 @@ void LiveConnection::Dial()
 
 void LiveConnection::OnConnected()
 {
+    // The log shown stays until a connection is there to replace it.
+    if (!everConnected_) {
+        const std::string path = NativeBytes(target_.recordingPath);
+        view_.StartLiveLoad(path);
+        // Counting each beacon once names who heard a copy: the recording, as
+        // when it is opened later, or the server when nothing is recorded.
+        store_.SourceName = path.empty() ? NativeBytes(target_.address()) : FileNameOf(path);
+    }
     SetState(State::Connected);
     everConnected_ = true;
     retryDelay_.reset();

@@ -64,8 +64,8 @@ public:
 
     // "Connect to KISS Server...": proposes the last choices, asks, remembers and starts.
     void ConnectCommand();
-    // Opens the recording, starts a new load and connects. False (and the
-    // status line says so) when the recording cannot be written.
+    // Opens the recording and connects; the new load starts once connected.
+    // False (and the status line says so) when the recording cannot be written.
     bool Start(const LiveTarget& target);
     // Ends the connection or the wait for the next attempt and closes the
     // recording; false when there was nothing to end.

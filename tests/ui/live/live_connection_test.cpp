@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 
@@ -216,8 +217,12 @@ TEST_F(LiveWindow, RetriesWaitLongerEachTimeUntilTheServerIsBack)
     EXPECT_FALSE(action("MenuFileDisconnect")->isEnabled());
 }
 
-TEST_F(LiveWindow, AServerThatCannotBeReachedIsSaidPlainlyAndLeavesNoRecording)
+TEST_F(LiveWindow, AServerThatCannotBeReachedIsSaidPlainlyAndLeavesNoRecordingAndTheLogShown)
 {
+    WriteTaggedLog(dir.filePath("earlier.kss"), 2, 4);
+    w.Open({dir.filePath("earlier.kss")});
+    const QString title = w.window->findChild<QLabel*>("Label4")->text();
+    ASSERT_FALSE(title.isEmpty());
     const quint16 port = server.port();
     server.StopListening();
     const struct {
@@ -235,6 +240,10 @@ TEST_F(LiveWindow, AServerThatCannotBeReachedIsSaidPlainlyAndLeavesNoRecording)
         EXPECT_EQ(status()->text(), c.status);
         EXPECT_FALSE(QFileInfo::exists(Recording())) << "no empty recording is left behind";
         EXPECT_FALSE(action("MenuFileDisconnect")->isEnabled());
+        EXPECT_EQ(StoreTags(w.state), std::vector<int>({4, 4})) << c.host.toStdString() << ": the log shown stays";
+        EXPECT_EQ(List3Entries(*w.window), QStringList({dir.filePath("earlier.kss")}));
+        EXPECT_EQ(navigator()->maximum(), 2);
+        EXPECT_EQ(w.window->findChild<QLabel*>("Label4")->text(), title);
     }
 }
 
@@ -349,6 +358,30 @@ TEST_F(LiveWindow, CountingEachBeaconOnceKeepsOneOfTheCopiesAsTheRecordingWill)
         EXPECT_TRUE(SameRecord(w.state.record(n), shown.state.record(n))) << "record " << n;
         EXPECT_EQ(w.state.record(n).AuxText, shown.state.record(n).AuxText) << "record " << n;
     }
+}
+
+// Turned on while connected, "Count Each Beacon Once" keeps the records
+// shown (there is nothing to read them again from) and counts from the next
+// frame on.
+TEST_F(LiveWindow, CountingEachBeaconOnceTurnedOnWhileConnectedCountsFromTheNextFrame)
+{
+    QAction* countOnce = action("MenuFileCountOnce");
+    ASSERT_FALSE(countOnce->isChecked());
+    ConnectAndAccept(QString());
+    server.Send(Beacons(1, 4));
+    server.Send(Beacons(1, 4));
+    ASSERT_TRUE(WaitForRecords(2));
+
+    countOnce->trigger();
+    EXPECT_EQ(StoreTags(w.state), std::vector<int>({4, 4})) << "the records shown stay";
+    EXPECT_EQ(live().state(), LiveConnection::State::Connected);
+    server.Send(Beacons(1, 5));
+    server.Send(Beacons(1, 5));
+    ASSERT_TRUE(WaitForRecords(3));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return status()->text().startsWith(QStringLiteral("Connected to %1: 4 frames").arg(Address())); },
+        5000));
+    EXPECT_EQ(StoreTags(w.state), std::vector<int>({4, 4, 5})) << "the next copies count once";
 }
 
 TEST_F(LiveWindow, WithoutARecordingFileFramesAreDecodedAndTheStatusSaysNothingIsRecorded)
