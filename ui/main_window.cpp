@@ -306,7 +306,7 @@ void Form1::StartUp(const StartupPlaces& places)
     const bool writable = !places.programDir.isEmpty() && QFileInfo(places.programDir).isWritable();
     state_.ImagePath =
         DefaultImagePath(NativeBytes(places.programDir), writable, NativeBytes(places.picturesDir));
-    if (!writable && !places.picturesDir.isEmpty())
+    if (!places.picturesDir.isEmpty() && QDir(NativePath(state_.ImagePath)) == QDir(places.picturesDir))
         picturesFolder_ = NativePath(state_.ImagePath);
     ReadSettings(places);
     MenuFileCountOnce->setChecked(settings_.countEachBeaconOnce());

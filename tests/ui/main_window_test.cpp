@@ -174,6 +174,15 @@ TEST(StartUp, WithoutConfIniTheDefaultsStand)
     EXPECT_FALSE(w.window->findChild<QPushButton*>("Command1")->isHidden());
 }
 
+TEST(StartUp, AnInstalledProgramTakesThePicturesFolderWhoeverRunsIt)
+{
+    QTemporaryDir config, home;
+    const QString pictures = home.filePath("Pictures");
+    TelemetryState state;
+    Form1 f(state, {"/usr/bin", config.path(), pictures});
+    EXPECT_EQ(f.imagePath(), pictures + "/") << "never among the system's programs, not even for root";
+}
+
 TEST(StartUp, ConfIniBesideTheProgramSetsImagePathAndHidesTheButton)
 {
     QTemporaryDir program, config;

@@ -32,7 +32,10 @@ protected:
         state = ChartStore(300);
         chart.PlotFieldHistory(state, 6, true);
         explorer.setStatusSink([this](const QString& text) { status = text; });
-        explorer.setSavePathChooser([this](QWidget*) { return chosenPath; });
+        explorer.setSavePathChooser([this](QWidget*, const QString& folder) {
+            offeredFolder = folder;
+            return chosenPath;
+        });
     }
 
     // Opens the menu as a right click does and runs the entry named `name`.
@@ -62,6 +65,7 @@ protected:
     HistoryChart chart;
     ChartExplorer explorer{chart, state};
     QString chosenPath;
+    QString offeredFolder;
     QString status;
 };
 
@@ -187,6 +191,27 @@ TEST_F(ChartMenuTest, BothPngsOrNeither)
         EXPECT_FALSE(QFileInfo::exists(blocked));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no temporary file stays behind";
+}
+
+TEST_F(ChartMenuTest, TheDialogStartsBesideTheLogOrWhereTheLastChartWent)
+{
+    state.ImagePath = "/home/ann/Pictures/";
+    SaveAs(QString());
+    EXPECT_EQ(offeredFolder, "/home/ann/Pictures/") << "without a log, the image folder";
+
+    const QString logs = dir.filePath("logs");
+    ASSERT_TRUE(QDir().mkdir(logs));
+    state.InputPath = QFile::encodeName(logs + "/day 1.kss").toStdString();
+    SaveAs(QString());
+    EXPECT_EQ(offeredFolder, logs) << "beside the log shown";
+    SaveAs(QString());
+    EXPECT_EQ(offeredFolder, logs) << "a cancelled dialog changes nothing";
+
+    const QString charts = dir.filePath("charts");
+    ASSERT_TRUE(QDir().mkdir(charts));
+    ASSERT_EQ(SaveAs(charts + "/a.svg"), charts + "/a.svg has been written");
+    SaveAs(QString());
+    EXPECT_EQ(offeredFolder, charts) << "where the last chart went";
 }
 
 TEST_F(ChartMenuTest, UnknownExtensionOrCancelWritesNothing)
