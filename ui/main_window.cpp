@@ -258,22 +258,24 @@ void Form1::BuildMenu()
         const char* name;
         void (Form1::*command)();
         QAction* Form1::*checkable = nullptr;  // where a checkable item is kept
+        QKeySequence::StandardKey shortcut = QKeySequence::UnknownKey;  // the desktop's own key
     };
     struct Menu {
         const char* caption;
         const char* name;
         std::vector<Item> items;
     };
+    // '&' marks the letter that Alt (in a menu: the letter alone) takes.
     const Menu menus[] = {
-        {"File", "MnuFile",
-         {{"Open Kissfile", "MenuFileOpen", &Form1::MenuFileOpen_Click},
-          {"Connect to KISS Server...", "MenuFileConnect", &Form1::MenuFileConnect_Click},
-          {"Disconnect", "MenuFileDisconnect", &Form1::MenuFileDisconnect_Click},
-          {"Count Each Beacon Once", "MenuFileCountOnce", &Form1::MenuFileCountOnce_Click, &Form1::MenuFileCountOnce},
-          {"Exit", "MenuFileExit", &Form1::MenuFileExit_Click}}},
-        {"TLM File", "MnuSettings",
-         {{"Write CSV File", "WriteCSVFile", &Form1::WriteCSVFile_Click},
-          {"Write TLM File", "WriteTLMFile", &Form1::WriteTLMFile_Click}}},
+        {"&File", "MnuFile",
+         {{"&Open Kissfile", "MenuFileOpen", &Form1::MenuFileOpen_Click, nullptr, QKeySequence::Open},
+          {"&Connect to KISS Server...", "MenuFileConnect", &Form1::MenuFileConnect_Click},
+          {"&Disconnect", "MenuFileDisconnect", &Form1::MenuFileDisconnect_Click},
+          {"Count &Each Beacon Once", "MenuFileCountOnce", &Form1::MenuFileCountOnce_Click, &Form1::MenuFileCountOnce},
+          {"E&xit", "MenuFileExit", &Form1::MenuFileExit_Click, nullptr, QKeySequence::Quit}}},
+        {"&TLM File", "MnuSettings",
+         {{"Write &CSV File", "WriteCSVFile", &Form1::WriteCSVFile_Click},
+          {"Write &TLM File", "WriteTLMFile", &Form1::WriteTLMFile_Click}}},
     };
 
     QMenuBar* bar = menuBar();
@@ -284,6 +286,7 @@ void Form1::BuildMenu()
         for (const Item& item : entry.items) {
             QAction* action = menu->addAction(QString::fromLatin1(item.caption));
             action->setObjectName(QString::fromLatin1(item.name));
+            action->setShortcuts(item.shortcut);
             if (item.checkable) {
                 action->setCheckable(true);
                 this->*item.checkable = action;
@@ -295,7 +298,7 @@ void Form1::BuildMenu()
     disconnect->setEnabled(false);
     connect(live_, &LiveConnection::activeChanged, disconnect, &QAction::setEnabled);
     // "Info" is a command of the menu bar itself, with no menu under it.
-    QAction* info = bar->addAction(QStringLiteral("Info"));
+    QAction* info = bar->addAction(QStringLiteral("&Info"));
     info->setObjectName(QStringLiteral("MnuInfo"));
     connect(info, &QAction::triggered, this, &Form1::MnuInfo_Click);
 }

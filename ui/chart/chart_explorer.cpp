@@ -293,9 +293,9 @@ QMenu* ChartExplorer::contextMenu()
     if (!menu_) {
         menu_ = new QMenu(&chart_);
         menu_->setObjectName(QStringLiteral("chartMenu"));
-        QAction* save = menu_->addAction(QStringLiteral("Save Chart As..."), this, &ChartExplorer::saveChartAs);
+        QAction* save = menu_->addAction(QStringLiteral("&Save Chart As..."), this, &ChartExplorer::saveChartAs);
         save->setObjectName(QStringLiteral("SaveChartAs"));
-        QAction* copy = menu_->addAction(QStringLiteral("Copy Values"), this, &ChartExplorer::copyValues);
+        QAction* copy = menu_->addAction(QStringLiteral("&Copy Values"), this, &ChartExplorer::copyValues);
         copy->setObjectName(QStringLiteral("CopyValues"));
     }
     return menu_;

@@ -75,8 +75,9 @@ TEST_F(ChartMenuTest, OffersSaveAndCopy)
     QApplication::sendEvent(&chart, &event);
     QStringList captions;
     for (QAction* action : explorer.contextMenu()->actions())
-        captions << action->text();
+        captions << Caption(action);
     EXPECT_EQ(captions, (QStringList{"Save Chart As...", "Copy Values"}));
+    EXPECT_TRUE(MnemonicsUnique(explorer.contextMenu()->actions()));
     explorer.contextMenu()->hide();
 }
 
