@@ -185,6 +185,7 @@ void Form1::BuildControls()
     Check1->setAutoFillBackground(true);  // it sits over the chart
     Check1->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));  // "B" beside the box within 25 px
     Check1->setChecked(true);
+    Check1->setToolTip(QStringLiteral("Draw the history as bars; off, as a line"));
     Check1->raise();
     connect(Check1, &QCheckBox::clicked, this, &Form1::Check1_Click);
     // Only the caption takes the larger font; the children above keep theirs.
@@ -193,6 +194,7 @@ void Form1::BuildControls()
     Command1 = new QPushButton(QStringLiteral("S"), client_);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(TwipsRect(120, 6840, 495, 315));
+    Command1->setToolTip(QStringLiteral("Save a snapshot of the window as a PNG picture in the image folder"));
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
 
     Text4 = MakeTextBox(client_, QStringLiteral("Text4"), TwipsRect(720, 6840, 6855, 285), false);

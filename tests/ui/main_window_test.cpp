@@ -129,6 +129,10 @@ TEST(MainWindow, StartUpWritesCaptionsUnitsAndStartingLooks)
     EXPECT_TRUE(f.findChild<QCheckBox*>("Check1")->isChecked());
     EXPECT_EQ(f.findChild<QCheckBox*>("Check1")->text(), "B");
     EXPECT_EQ(f.findChild<QPushButton*>("Command1")->text(), "S");
+    // The one-letter captions say little: the tooltips say what they do.
+    EXPECT_EQ(f.findChild<QCheckBox*>("Check1")->toolTip(), "Draw the history as bars; off, as a line");
+    EXPECT_EQ(f.findChild<QPushButton*>("Command1")->toolTip(),
+              "Save a snapshot of the window as a PNG picture in the image folder");
     const auto* nav = f.findChild<QScrollBar*>("HScroll1");
     EXPECT_EQ(nav->minimum(), 1);
     EXPECT_EQ(nav->value(), 1);
