@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 #include "decoder/field_table.h"
@@ -349,6 +351,24 @@ TEST_F(NorvaneDecodeTest, SkippedLinesAreReportedAndTheReadStillSucceeds)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0]["rx_time"], "2021-01-05 22:28:02");
     EXPECT_EQ(records[1]["rx_time"], "2021-01-05 22:28:03");
+}
+
+TEST_F(NorvaneDecodeTest, TheManualPageNamesEveryOptionOfTheHelp)
+{
+    const std::string help = Decode({"--help"}).out;
+    const std::string page = ReadAll(NORVANE_SOURCE_DIR "/man/norvane-decode.1");
+    ASSERT_FALSE(page.empty());
+    std::set<std::string> options;
+    for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+        const std::size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        options.insert(help.substr(at + 2, end - at - 2));
+    }
+    options.erase("");
+    ASSERT_GT(options.size(), 5u);
+    for (const std::string& option : options) {
+        const std::regex entry("\\.TP\n\\.BI? \\\\-\\\\-" + option + "[ \n]");
+        EXPECT_TRUE(std::regex_search(page, entry)) << "no entry for --" << option;
+    }
 }
 
 TEST_F(NorvaneDecodeTest, HelpAndVersion)
