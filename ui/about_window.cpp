@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QWidget>
 
 #include "about_texts.h"
@@ -71,7 +72,7 @@ void ShowLicence(QWidget* owner)
 }
 
 // The About window: it only informs, and reacts to nothing but its close
-// button and the link that shows the licence.
+// button (or Esc) and the link that shows the licence.
 class InfoWindow : public QWidget {
 public:
     InfoWindow() : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -81,6 +82,7 @@ public:
         setWindowIcon(QApplication::windowIcon());
         setAttribute(Qt::WA_DeleteOnClose);
         setFixedSize(kClientWidth, kClientHeight);
+        connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, &QWidget::close);
         QPalette white = palette();
         white.setColor(QPalette::Window, Qt::white);
         setPalette(white);

@@ -185,6 +185,7 @@ void Form1::BuildControls()
     Check1->setAutoFillBackground(true);  // it sits over the chart
     Check1->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));  // "B" beside the box within 25 px
     Check1->setChecked(true);
+    Check1->setToolTip(QStringLiteral("Draw the history as bars; off, as a line"));
     Check1->raise();
     connect(Check1, &QCheckBox::clicked, this, &Form1::Check1_Click);
     // Only the caption takes the larger font; the children above keep theirs.
@@ -193,6 +194,7 @@ void Form1::BuildControls()
     Command1 = new QPushButton(QStringLiteral("S"), client_);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(TwipsRect(120, 6840, 495, 315));
+    Command1->setToolTip(QStringLiteral("Save a snapshot of the window as a PNG picture in the image folder"));
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
 
     Text4 = MakeTextBox(client_, QStringLiteral("Text4"), TwipsRect(720, 6840, 6855, 285), false);
@@ -258,22 +260,24 @@ void Form1::BuildMenu()
         const char* name;
         void (Form1::*command)();
         QAction* Form1::*checkable = nullptr;  // where a checkable item is kept
+        QKeySequence::StandardKey shortcut = QKeySequence::UnknownKey;  // the desktop's own key
     };
     struct Menu {
         const char* caption;
         const char* name;
         std::vector<Item> items;
     };
+    // '&' marks the letter that Alt (in a menu: the letter alone) takes.
     const Menu menus[] = {
-        {"File", "MnuFile",
-         {{"Open Kissfile", "MenuFileOpen", &Form1::MenuFileOpen_Click},
-          {"Connect to KISS Server...", "MenuFileConnect", &Form1::MenuFileConnect_Click},
-          {"Disconnect", "MenuFileDisconnect", &Form1::MenuFileDisconnect_Click},
-          {"Count Each Beacon Once", "MenuFileCountOnce", &Form1::MenuFileCountOnce_Click, &Form1::MenuFileCountOnce},
-          {"Exit", "MenuFileExit", &Form1::MenuFileExit_Click}}},
-        {"TLM File", "MnuSettings",
-         {{"Write CSV File", "WriteCSVFile", &Form1::WriteCSVFile_Click},
-          {"Write TLM File", "WriteTLMFile", &Form1::WriteTLMFile_Click}}},
+        {"&File", "MnuFile",
+         {{"&Open Kissfile", "MenuFileOpen", &Form1::MenuFileOpen_Click, nullptr, QKeySequence::Open},
+          {"&Connect to KISS Server...", "MenuFileConnect", &Form1::MenuFileConnect_Click},
+          {"&Disconnect", "MenuFileDisconnect", &Form1::MenuFileDisconnect_Click},
+          {"Count &Each Beacon Once", "MenuFileCountOnce", &Form1::MenuFileCountOnce_Click, &Form1::MenuFileCountOnce},
+          {"E&xit", "MenuFileExit", &Form1::MenuFileExit_Click, nullptr, QKeySequence::Quit}}},
+        {"&TLM File", "MnuSettings",
+         {{"Write &CSV File", "WriteCSVFile", &Form1::WriteCSVFile_Click},
+          {"Write &TLM File", "WriteTLMFile", &Form1::WriteTLMFile_Click}}},
     };
 
     QMenuBar* bar = menuBar();
@@ -284,6 +288,7 @@ void Form1::BuildMenu()
         for (const Item& item : entry.items) {
             QAction* action = menu->addAction(QString::fromLatin1(item.caption));
             action->setObjectName(QString::fromLatin1(item.name));
+            action->setShortcuts(item.shortcut);
             if (item.checkable) {
                 action->setCheckable(true);
                 this->*item.checkable = action;
@@ -295,7 +300,7 @@ void Form1::BuildMenu()
     disconnect->setEnabled(false);
     connect(live_, &LiveConnection::activeChanged, disconnect, &QAction::setEnabled);
     // "Info" is a command of the menu bar itself, with no menu under it.
-    QAction* info = bar->addAction(QStringLiteral("Info"));
+    QAction* info = bar->addAction(QStringLiteral("&Info"));
     info->setObjectName(QStringLiteral("MnuInfo"));
     connect(info, &QAction::triggered, this, &Form1::MnuInfo_Click);
 }
@@ -306,7 +311,7 @@ void Form1::StartUp(const StartupPlaces& places)
     const bool writable = !places.programDir.isEmpty() && QFileInfo(places.programDir).isWritable();
     state_.ImagePath =
         DefaultImagePath(NativeBytes(places.programDir), writable, NativeBytes(places.picturesDir));
-    if (!writable && !places.picturesDir.isEmpty())
+    if (!places.picturesDir.isEmpty() && QDir(NativePath(state_.ImagePath)) == QDir(places.picturesDir))
         picturesFolder_ = NativePath(state_.ImagePath);
     ReadSettings(places);
     if (const QString note = settings_.refusalNote(); !note.isEmpty())

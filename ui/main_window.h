@@ -41,7 +41,7 @@ class WindowSnapshot;
 struct StartupPlaces {
     QString programDir;   // where conf.ini lies first, and the default ImagePath
     QString configDir;    // the user's configuration folder, the second place of conf.ini
-    QString picturesDir;  // ImagePath when the program's directory is not writable
+    QString picturesDir;  // ImagePath when the program's directory is not writable or a system folder
 
     static StartupPlaces ForThisProgram();
 };

@@ -146,9 +146,22 @@ std::string FindSettingsFile(const std::string& programDir, const std::string& c
     return {};
 }
 
+namespace {
+
+bool IsSystemFolder(std::string_view dir)
+{
+    for (const std::string_view top : {"/usr", "/opt", "/bin", "/sbin", "/lib", "/etc"})
+        if (dir.substr(0, top.size()) == top && (dir.size() == top.size() || dir[top.size()] == '/'))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 std::string DefaultImagePath(const std::string& programDir, bool programDirWritable, const std::string& picturesDir)
 {
-    const std::string& dir = programDirWritable || picturesDir.empty() ? programDir : picturesDir;
+    const bool programDirFits = programDirWritable && !IsSystemFolder(programDir);
+    const std::string& dir = programDirFits || picturesDir.empty() ? programDir : picturesDir;
     if (!dir.empty() && dir.back() == '/')
         return dir;
     return dir + '/';

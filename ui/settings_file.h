@@ -45,8 +45,10 @@ std::string SettingsFileNotes(const SettingsFile& file);
 // configuration folder; empty when neither exists.
 std::string FindSettingsFile(const std::string& programDir, const std::string& configDir);
 
-// Where snapshots go when conf.ini does not say: the program's directory,
-// unless an installed program may not write there.
+// Where snapshots go when conf.ini does not say: the program's directory when
+// it may be written and is no system folder (under /usr, /opt, /bin, /sbin,
+// /lib or /etc), else the pictures folder. Even root writes no snapshots
+// among installed programs, where a purge would leave them behind.
 std::string DefaultImagePath(const std::string& programDir, bool programDirWritable, const std::string& picturesDir);
 
 }  // namespace norvane

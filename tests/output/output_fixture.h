@@ -3,9 +3,7 @@
 // Fixtures of the output tests: a small load opened in the real window, and
 // file helpers.
 
-#include <csignal>
 #include <fstream>
-#include <sys/resource.h>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -18,6 +16,7 @@
 #include <QString>
 
 #include "samples/beacon_log.h"
+#include "tests/file_size_limit.h"
 #include "tests/ui/window_fixture.h"
 
 namespace norvane::testing {
@@ -83,22 +82,6 @@ inline ::testing::AssertionResult SameBytes(const char* expectedName, const std:
     return ::testing::AssertionFailure() << expectedName << " differs (" << expected.size() << " bytes expected, "
                                          << actual.size() << " written); the bytes written are in "
                                          << keep.toStdString();
-}
-
-// Runs `body` with files limited to `bytes`, as on a full disk, and with the
-// signal for an oversized file ignored so that the write fails instead.
-template <typename Body>
-void WithFileSizeLimit(rlim_t bytes, Body&& body)
-{
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = bytes;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    body();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
 }
 
 }  // namespace norvane::testing

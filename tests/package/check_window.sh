@@ -45,6 +45,14 @@ snapshot() {
   pid=$!
   window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name "Norvane COM Telemetry") || {
     kill "$pid"; echo "FAILED: no window from $program"; return 1; }
+  if [ "$program" = "$installed" ]; then
+    # The desktop ties the running window to its entry by the window's class.
+    class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = ".*", "\(.*\)"$/\1/p')
+    wanted=$(sed -n 's/^StartupWMClass=//p' "$work"/root/usr/share/applications/*.desktop)
+    if [ -z "$class" ] || [ "$class" != "$wanted" ]; then
+      kill "$pid"; echo "FAILED: window class '$class', desktop entry's StartupWMClass '$wanted'"; return 1
+    fi
+  fi
   sleep 1  # the load runs once the window is up; a small log takes milliseconds
   eval "$(xdotool getwindowgeometry --shell "$window")"
   # "S" sits at the bottom left of the client area, 21 pixels above its bottom edge.

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 #include "decoder/field_table.h"
@@ -374,6 +376,28 @@ TEST_F(NorvaneDecodeTest, AnAnswerCutShortOrNotInUtf8GivesWhatItHolds)
     EXPECT_EQ(records[42]["fields"]["Timestamp"], 43) << "every item before the cut";
     EXPECT_EQ(records[43]["fields"]["Timestamp"], 70);
     EXPECT_EQ(records[43]["heard_by"], nlohmann::json({"M?LLER"})) << "the item read, its bad byte replaced";
+}
+
+TEST_F(NorvaneDecodeTest, TheManualPageNamesEveryOptionOfTheHelp)
+{
+    const std::string help = Decode({"--help"}).out;
+    const std::string page = ReadAll(NORVANE_SOURCE_DIR "/man/norvane-decode.1");
+    ASSERT_FALSE(page.empty());
+    std::set<std::string> options;
+    for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+        const std::size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        options.insert(help.substr(at + 2, end - at - 2));
+    }
+    options.erase("");
+    ASSERT_GT(options.size(), 5u);
+    for (const std::string& option : options) {
+        // In the page every hyphen of an option is written `\-`.
+        std::string written;
+        for (const char c : option)
+            written += c == '-' ? std::string("\\\\-") : std::string(1, c);
+        const std::regex entry("\\.TP\n\\.BI? \\\\-\\\\-" + written + "[ \n]");
+        EXPECT_TRUE(std::regex_search(page, entry)) << "no entry for --" << option;
+    }
 }
 
 TEST_F(NorvaneDecodeTest, HelpAndVersion)

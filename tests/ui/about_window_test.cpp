@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include "tests/ui/window_fixture.h"
@@ -89,6 +90,17 @@ TEST(AboutWindow, KeepsTheProgramRunningAfterTheMainWindowCloses)
     EXPECT_EQ(lastClosed.count(), 1) << "closing the About window too ends the program";
     EXPECT_TRUE(safety.isActive()) << "the loop ended by itself";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(AboutWindow, EscClosesIt)
+{
+    ShowInfoWindow();
+    QPointer<QWidget> info = InfoWindows().at(0);
+    QApplication::setActiveWindow(info);
+    QTest::keyClick(info, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(info.isNull());
+    EXPECT_TRUE(InfoWindows().empty());
 }
 
 TEST(AboutWindow, VersionLineAndDisclaimer)

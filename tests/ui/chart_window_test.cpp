@@ -191,7 +191,7 @@ TEST_F(ChartInWindow, SavingTheChartReportsInTheStatusLine)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("season.svg");
-    w.window->chartExplorer().setSavePathChooser([&](QWidget*) { return path; });
+    w.window->chartExplorer().setSavePathChooser([&](QWidget*, const QString&) { return path; });
     w.window->chartExplorer().contextMenu()->findChild<QAction*>("SaveChartAs")->trigger();
     EXPECT_EQ(Find<QLineEdit>("Text4")->text(), path + " has been written");
 }

@@ -92,7 +92,7 @@ TEST_F(LogForms, CountEachBeaconOnceIsACheckableFileItemOffAtFirstStart)
 {
     QAction* item = CountOnce();
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text(), "Count Each Beacon Once");
+    EXPECT_EQ(testing::Caption(item), "Count Each Beacon Once");
     EXPECT_TRUE(item->isCheckable());
     EXPECT_FALSE(item->isChecked());
     QMenu* file = w.window->findChild<QMenu*>("MnuFile");

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTest>
 
 #include "ui/panel_layout.h"
 #include "window_fixture.h"
@@ -22,6 +23,8 @@
 namespace norvane {
 namespace {
 
+using testing::Caption;
+using testing::MnemonicsUnique;
 using testing::WindowUnderTest;
 
 QRect Twips(int left, int top, int width, int height) { return {left / 15, top / 15, width / 15, height / 15}; }
@@ -128,6 +131,10 @@ TEST(MainWindow, StartUpWritesCaptionsUnitsAndStartingLooks)
     EXPECT_TRUE(f.findChild<QCheckBox*>("Check1")->isChecked());
     EXPECT_EQ(f.findChild<QCheckBox*>("Check1")->text(), "B");
     EXPECT_EQ(f.findChild<QPushButton*>("Command1")->text(), "S");
+    // The one-letter captions say little: the tooltips say what they do.
+    EXPECT_EQ(f.findChild<QCheckBox*>("Check1")->toolTip(), "Draw the history as bars; off, as a line");
+    EXPECT_EQ(f.findChild<QPushButton*>("Command1")->toolTip(),
+              "Save a snapshot of the window as a PNG picture in the image folder");
     const auto* nav = f.findChild<QScrollBar*>("HScroll1");
     EXPECT_EQ(nav->minimum(), 1);
     EXPECT_EQ(nav->value(), 1);
@@ -139,11 +146,11 @@ TEST(MainWindow, MenuBarIsExactlyAsTabled)
     WindowUnderTest w;
     const QList<QAction*> top = w.window->menuBar()->actions();
     ASSERT_EQ(top.size(), 3);
-    EXPECT_EQ(top[0]->text(), "File");
+    EXPECT_EQ(Caption(top[0]), "File");
     EXPECT_EQ(top[0]->menu()->objectName(), "MnuFile");
-    EXPECT_EQ(top[1]->text(), "TLM File");
+    EXPECT_EQ(Caption(top[1]), "TLM File");
     EXPECT_EQ(top[1]->menu()->objectName(), "MnuSettings");
-    EXPECT_EQ(top[2]->text(), "Info");
+    EXPECT_EQ(Caption(top[2]), "Info");
     EXPECT_EQ(top[2]->objectName(), "MnuInfo");
     EXPECT_EQ(top[2]->menu(), nullptr) << "Info is itself the command";
 
@@ -156,12 +163,52 @@ TEST(MainWindow, MenuBarIsExactlyAsTabled)
         const QList<QAction*> actions = top[menu]->menu()->actions();
         ASSERT_EQ(actions.size(), texts.size());
         for (int i = 0; i < actions.size(); ++i) {
-            EXPECT_EQ(actions[i]->text(), texts[i]);
+            EXPECT_EQ(Caption(actions[i]), texts[i]);
             EXPECT_EQ(actions[i]->objectName(), names[menu][i]);
-            EXPECT_TRUE(actions[i]->shortcut().isEmpty()) << "no shortcut keys";
         }
     }
     EXPECT_FALSE(top[0]->menu()->actions()[2]->isEnabled()) << "nothing to disconnect before a connection";
+}
+
+TEST(MainWindow, TheKeyboardReachesEveryMenuItem)
+{
+    WindowUnderTest w;
+    const QList<QAction*> top = w.window->menuBar()->actions();
+    EXPECT_TRUE(MnemonicsUnique(top)) << "the menu bar";
+    for (QAction* title : top) {
+        if (title->menu()) {
+            EXPECT_TRUE(MnemonicsUnique(title->menu()->actions())) << Caption(title).toStdString();
+        }
+    }
+
+    // The desktop's own keys where it has one (Ctrl+Q for Quit on X11
+    // desktops; the offscreen platform follows a scheme without one), and no
+    // other.
+    const std::pair<const char*, QKeySequence::StandardKey> shortcuts[] = {
+        {"MenuFileOpen", QKeySequence::Open}, {"MenuFileExit", QKeySequence::Quit}};
+    for (const auto& [name, key] : shortcuts)
+        EXPECT_EQ(w.window->findChild<QAction*>(name)->shortcuts(), QKeySequence::keyBindings(key)) << name;
+    ASSERT_FALSE(QKeySequence::keyBindings(QKeySequence::Open).isEmpty());
+    for (QAction* title : top) {
+        const QList<QAction*> items = title->menu() ? title->menu()->actions() : QList<QAction*>{title};
+        for (const QAction* action : items) {
+            if (action->objectName() != "MenuFileOpen" && action->objectName() != "MenuFileExit") {
+                EXPECT_TRUE(action->shortcut().isEmpty()) << action->objectName().toStdString();
+            }
+        }
+    }
+
+    // As a person presses the keys.
+    w.window->show();
+    QApplication::setActiveWindow(w.window.get());
+    QTest::keyClick(w.window.get(), Qt::Key_F, Qt::AltModifier);
+    QMenu* file = w.window->findChild<QMenu*>("MnuFile");
+    EXPECT_TRUE(file->isVisible()) << "Alt+F opens the File menu";
+    file->hide();
+    QApplication::setActiveWindow(w.window.get());
+    w.prompts->answers.push_back(std::nullopt);
+    QTest::keyClick(w.window.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(w.prompts->startFolders.size(), 1) << "Ctrl+O asks for a log";
 }
 
 void WriteConf(const QString& dir, const std::string& text)
@@ -174,6 +221,15 @@ TEST(StartUp, WithoutConfIniTheDefaultsStand)
     WindowUnderTest w;
     EXPECT_EQ(w.window->imagePath(), w.programDir.path() + "/");
     EXPECT_FALSE(w.window->findChild<QPushButton*>("Command1")->isHidden());
+}
+
+TEST(StartUp, AnInstalledProgramTakesThePicturesFolderWhoeverRunsIt)
+{
+    QTemporaryDir config, home;
+    const QString pictures = home.filePath("Pictures");
+    TelemetryState state;
+    Form1 f(state, {"/usr/bin", config.path(), pictures});
+    EXPECT_EQ(f.imagePath(), pictures + "/") << "never among the system's programs, not even for root";
 }
 
 TEST(StartUp, ConfIniBesideTheProgramSetsImagePathAndHidesTheButton)

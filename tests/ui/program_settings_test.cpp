@@ -10,12 +10,31 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "ui/program_settings.h"
 
 namespace norvane {
 namespace {
+
+// The manual page explains every key the program writes.
+TEST(ProgramSettings, TheManualPageNamesEveryKey)
+{
+    QTemporaryDir config;
+    ProgramSettings settings(config.path());
+    settings.setCountEachBeaconOnce(true);
+    settings.rememberLogFile(config.filePath("pass.kss"));
+    settings.setConnection({QStringLiteral("192.0.2.7"), 8100});
+    const QStringList keys = QSettings(settings.path(), QSettings::IniFormat).allKeys();
+    ASSERT_EQ(keys.size(), 4);
+
+    QFile page(QStringLiteral(NORVANE_SOURCE_DIR "/man/norvane-decoder.1"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll());
+    for (const QString& key : keys)
+        EXPECT_TRUE(text.contains(".B " + key + "\n")) << key.toStdString();
+}
 
 // A file as earlier versions of the program wrote it: every choice in it is
 // read back, so that an update keeps what users saved.

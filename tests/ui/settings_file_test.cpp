@@ -141,11 +141,32 @@ TEST(SettingsFileLookup, BesideTheProgramFirstThenTheConfigurationFolder)
     EXPECT_EQ(FindSettingsFile(programDir, configDir), programDir + "/conf.ini");
 }
 
-TEST(SettingsFileLookup, DefaultImagePathIsTheProgramsDirectoryWhenWritable)
+TEST(SettingsFileLookup, DefaultImagePathIsTheProgramsDirectoryWhenWritableAndNoSystemFolder)
 {
-    EXPECT_EQ(DefaultImagePath("/opt/norvane/bin", true, "/home/ann/Pictures"), "/opt/norvane/bin/");
-    EXPECT_EQ(DefaultImagePath("/opt/norvane/bin", false, "/home/ann/Pictures"), "/home/ann/Pictures/");
-    EXPECT_EQ(DefaultImagePath("/", true, "/home/ann/Pictures"), "/") << "one separator, never two";
+    const struct {
+        const char* programDir;
+        bool writable;
+        const char* expected;
+    } cases[] = {
+        {"/home/ann/norvane", true, "/home/ann/norvane/"},
+        {"/home/ann/norvane", false, "/home/ann/Pictures/"},
+        // Written by root, still a system folder.
+        {"/usr/bin", true, "/home/ann/Pictures/"},
+        {"/usr/local/bin", true, "/home/ann/Pictures/"},
+        {"/opt/norvane/bin", true, "/home/ann/Pictures/"},
+        {"/bin", true, "/home/ann/Pictures/"},
+        {"/sbin/", true, "/home/ann/Pictures/"},
+        {"/lib/norvane", true, "/home/ann/Pictures/"},
+        {"/etc", true, "/home/ann/Pictures/"},
+        // Only whole folder names count.
+        {"/optical/bin", true, "/optical/bin/"},
+        {"/usrdata", true, "/usrdata/"},
+        {"/home/ann/usr/bin", true, "/home/ann/usr/bin/"},
+        {"/", true, "/"},  // one separator, never two
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DefaultImagePath(c.programDir, c.writable, "/home/ann/Pictures"), c.expected) << c.programDir;
+    EXPECT_EQ(DefaultImagePath("/usr/bin", true, ""), "/usr/bin/") << "without a pictures folder nothing better is known";
 }
 
 }  // namespace

@@ -65,6 +65,24 @@ inline void Trigger(Form1& window, const char* actionName)
     action->trigger();
 }
 
+// A menu item's caption as shown: without the '&' that marks its mnemonic.
+inline QString Caption(const QAction* action) { return QString(action->text()).remove(u'&'); }
+
+// Every item of `items` has a mnemonic, and no two share one.
+inline ::testing::AssertionResult MnemonicsUnique(const QList<QAction*>& items)
+{
+    QList<QKeySequence> seen;
+    for (const QAction* item : items) {
+        const QKeySequence key = QKeySequence::mnemonic(item->text());
+        if (key.isEmpty())
+            return ::testing::AssertionFailure() << Caption(item).toStdString() << " has no mnemonic";
+        if (seen.contains(key))
+            return ::testing::AssertionFailure() << Caption(item).toStdString() << " repeats a mnemonic";
+        seen << key;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 inline QString StatusText(Form1& window)
 {
     return window.findChild<QLineEdit*>(QStringLiteral("Text4"))->text();

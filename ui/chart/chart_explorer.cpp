@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -292,9 +293,9 @@ QMenu* ChartExplorer::contextMenu()
     if (!menu_) {
         menu_ = new QMenu(&chart_);
         menu_->setObjectName(QStringLiteral("chartMenu"));
-        QAction* save = menu_->addAction(QStringLiteral("Save Chart As..."), this, &ChartExplorer::saveChartAs);
+        QAction* save = menu_->addAction(QStringLiteral("&Save Chart As..."), this, &ChartExplorer::saveChartAs);
         save->setObjectName(QStringLiteral("SaveChartAs"));
-        QAction* copy = menu_->addAction(QStringLiteral("Copy Values"), this, &ChartExplorer::copyValues);
+        QAction* copy = menu_->addAction(QStringLiteral("&Copy Values"), this, &ChartExplorer::copyValues);
         copy->setObjectName(QStringLiteral("CopyValues"));
     }
     return menu_;
@@ -302,15 +303,28 @@ QMenu* ChartExplorer::contextMenu()
 
 void ChartExplorer::saveChartAs()
 {
-    const QString path = chooseSavePath_ ? chooseSavePath_(&chart_) : ChooseSavePath(&chart_, NativePath(state_.ImagePath));
+    const QString folder = saveFolder();
+    const QString path = chooseSavePath_ ? chooseSavePath_(&chart_, folder) : ChooseSavePath(&chart_, folder);
     if (path.isEmpty())
         return;
+    lastSaveFolder_ = QFileInfo(path).absolutePath();
     // The saved chart shows the data; where the panel stands is no part of it.
     const bool markerShown = marker_->visible();
     marker_->setVisible(false);
     const QString status = SaveChart(chart_, path);
     marker_->setVisible(markerShown);
     report(status);
+}
+
+// Where the last chart was saved, else beside the log shown, else the image
+// folder: a chart is mostly kept with its data.
+QString ChartExplorer::saveFolder() const
+{
+    if (!lastSaveFolder_.isEmpty())
+        return lastSaveFolder_;
+    if (!state_.InputPath.empty())
+        return QFileInfo(NativePath(state_.InputPath)).absolutePath();
+    return NativePath(state_.ImagePath);
 }
 
 void ChartExplorer::copyValues()

@@ -36,8 +36,10 @@ public:
     void setShownRecord(int record);
     // Where status texts go (the window's status line).
     void setStatusSink(std::function<void(const QString&)> sink) { status_ = std::move(sink); }
-    // Asks for the file "Save Chart As..." writes; an empty name cancels.
-    void setSavePathChooser(std::function<QString(QWidget*)> chooser) { chooseSavePath_ = std::move(chooser); }
+    // Asks for the file "Save Chart As..." writes, starting in `folder`; an
+    // empty name cancels.
+    using SavePathChooser = std::function<QString(QWidget* parent, const QString& folder)>;
+    void setSavePathChooser(SavePathChooser chooser) { chooseSavePath_ = std::move(chooser); }
 
     RowSpan view() const;
     bool showsAllRows() const { return showsAll_; }
@@ -72,6 +74,7 @@ private:
     void updateReadout(const QPoint& pixel);
     void placeMarker(bool redraw);
     void report(const QString& text);
+    QString saveFolder() const;
 
     HistoryChart& chart_;
     const TelemetryState& state_;
@@ -80,7 +83,8 @@ private:
     QCPItemStraightLine* marker_ = nullptr;
     QMenu* menu_ = nullptr;
     std::function<void(const QString&)> status_;
-    std::function<QString(QWidget*)> chooseSavePath_;
+    SavePathChooser chooseSavePath_;
+    QString lastSaveFolder_;  // where the last chart went, in this run
 
     // What the last plot drew, to return to it exactly.
     int field_ = 0;

@@ -81,9 +81,10 @@ QString SaveChart(QCustomPlot& chart, const QString& path)
     bool written = false;
     switch (ChartFormatOf(path)) {
     case ChartFormat::Png:
-        written = SaveAtomically(path, [&](QIODevice& file) { return WritePng(chart, size, 1.0, file); }) &&
-                  SaveAtomically(HighDensityPath(path),
-                                 [&](QIODevice& file) { return WritePng(chart, size, 2.0, file); });
+        // The two PNGs are one picture for screens of two densities: both or neither.
+        written = SaveAllAtomically(
+            {{path, [&](QIODevice& file) { return WritePng(chart, size, 1.0, file); }},
+             {HighDensityPath(path), [&](QIODevice& file) { return WritePng(chart, size, 2.0, file); }}});
         break;
     case ChartFormat::Svg:
         written = SaveAtomically(path, [&](QIODevice& file) { return WriteSvg(chart, size, file); });

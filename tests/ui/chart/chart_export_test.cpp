@@ -11,6 +11,7 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 
+#include "tests/file_size_limit.h"
 #include "tests/ui/chart/chart_fixture.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/chart/chart_explorer.h"
@@ -31,7 +32,10 @@ protected:
         state = ChartStore(300);
         chart.PlotFieldHistory(state, 6, true);
         explorer.setStatusSink([this](const QString& text) { status = text; });
-        explorer.setSavePathChooser([this](QWidget*) { return chosenPath; });
+        explorer.setSavePathChooser([this](QWidget*, const QString& folder) {
+            offeredFolder = folder;
+            return chosenPath;
+        });
     }
 
     // Opens the menu as a right click does and runs the entry named `name`.
@@ -61,6 +65,7 @@ protected:
     HistoryChart chart;
     ChartExplorer explorer{chart, state};
     QString chosenPath;
+    QString offeredFolder;
     QString status;
 };
 
@@ -70,8 +75,9 @@ TEST_F(ChartMenuTest, OffersSaveAndCopy)
     QApplication::sendEvent(&chart, &event);
     QStringList captions;
     for (QAction* action : explorer.contextMenu()->actions())
-        captions << action->text();
+        captions << Caption(action);
     EXPECT_EQ(captions, (QStringList{"Save Chart As...", "Copy Values"}));
+    EXPECT_TRUE(MnemonicsUnique(explorer.contextMenu()->actions()));
     explorer.contextMenu()->hide();
 }
 
@@ -153,6 +159,60 @@ TEST_F(ChartMenuTest, AFolderWithoutWriteRightsKeepsTheOldFile)
     QFile earlier(path);
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     EXPECT_EQ(earlier.readAll(), "earlier");
+}
+
+TEST_F(ChartMenuTest, BothPngsOrNeither)
+{
+    // The size of the PNG at the chart's pixels: a disk that takes no more
+    // fills up in the middle of the one at twice the pixels.
+    const QString measured = dir.filePath("measure.png");
+    ASSERT_EQ(SaveAs(measured), measured + " has been written");
+    const qint64 smallSize = QFileInfo(measured).size();
+    ASSERT_LT(smallSize, QFileInfo(HighDensityPath(measured)).size());
+
+    const QString earlier = dir.filePath("earlier.png");
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("earlier");
+    }
+    {
+        SCOPED_TRACE("a disk full after the first PNG keeps the earlier file");
+        WithFileSizeLimit(static_cast<rlim_t>(smallSize), [&] { EXPECT_EQ(SaveAs(earlier), earlier + " could not be written"); });
+        QFile kept(earlier);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "earlier");
+        EXPECT_FALSE(QFileInfo::exists(HighDensityPath(earlier)));
+    }
+    {
+        SCOPED_TRACE("a folder in the way of the second PNG");
+        const QString blocked = dir.filePath("blocked.png");
+        ASSERT_TRUE(QDir().mkdir(HighDensityPath(blocked)));
+        EXPECT_EQ(SaveAs(blocked), blocked + " could not be written");
+        EXPECT_FALSE(QFileInfo::exists(blocked));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no temporary file stays behind";
+}
+
+TEST_F(ChartMenuTest, TheDialogStartsBesideTheLogOrWhereTheLastChartWent)
+{
+    state.ImagePath = "/home/ann/Pictures/";
+    SaveAs(QString());
+    EXPECT_EQ(offeredFolder, "/home/ann/Pictures/") << "without a log, the image folder";
+
+    const QString logs = dir.filePath("logs");
+    ASSERT_TRUE(QDir().mkdir(logs));
+    state.InputPath = QFile::encodeName(logs + "/day 1.kss").toStdString();
+    SaveAs(QString());
+    EXPECT_EQ(offeredFolder, logs) << "beside the log shown";
+    SaveAs(QString());
+    EXPECT_EQ(offeredFolder, logs) << "a cancelled dialog changes nothing";
+
+    const QString charts = dir.filePath("charts");
+    ASSERT_TRUE(QDir().mkdir(charts));
+    ASSERT_EQ(SaveAs(charts + "/a.svg"), charts + "/a.svg has been written");
+    SaveAs(QString());
+    EXPECT_EQ(offeredFolder, charts) << "where the last chart went";
 }
 
 TEST_F(ChartMenuTest, UnknownExtensionOrCancelWritesNothing)
