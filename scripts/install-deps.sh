@@ -12,7 +12,7 @@ PACKAGES="
   locales
   fonts-dejavu-core fonts-liberation
   xvfb xauth xdotool
-  git dpkg-dev debhelper lintian man-db groff-base
+  git dpkg-dev debhelper lintian man-db groff-base systemd
   desktop-file-utils appstream shared-mime-info
   direwolf iproute2
   influxdb influxdb-client

@@ -15,6 +15,7 @@
 
 #include <QLocale>
 
+#include "cli/option_file.h"
 #include "decoder/field_table.h"
 #include "decoder/file_order.h"
 #include "decoder/huge_pages.h"
@@ -63,6 +64,10 @@ constexpr const char* kUsage =
     "                     regular file, made when the first frame comes)\n"
     "  --retry            with --connect: when the server cannot be reached or\n"
     "                     closes, try again after 1, 2, 4, ... up to 30 s\n"
+    "  --config FILE      read long options from FILE, a line each: the option's\n"
+    "                     name, = and its value (yes or no for an option without\n"
+    "                     one), e.g. connect = 127.0.0.1:8001; # starts a\n"
+    "                     comment line; the command line wins over the file\n"
     "  --help             show this help and exit\n"
     "  --version          show the version and exit\n"
     "\n"
@@ -257,6 +262,17 @@ int DecodeConnection(const Options& options, norvane::TelemetryState& state, nor
 
 int main(int argc, char** argv)
 {
+    // The options of a config file come before the command line's own.
+    norvane::ConfigMerge config(argc, argv, kUsage);
+    if (config.problem() == norvane::ConfigMerge::Problem::Usage)
+        return UsageError(config.message());
+    if (config.problem() == norvane::ConfigMerge::Problem::File) {
+        std::fprintf(stderr, "norvane-decode: %s\n", config.message().c_str());
+        return 1;
+    }
+    argc = config.argc();
+    argv = config.argv();
+
     Options options;
     bool optionsDone = false;
     for (int i = 1; i < argc; ++i) {

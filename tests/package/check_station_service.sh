@@ -1,0 +1,85 @@
+#!/bin/sh
+# The station service: shipped with its example settings, neither enabled nor
+# started by the installation, and clean for systemd's own checker.
+#   check_station_service.sh WORK_DIR
+set -eu
+work=$1
+root=$work/root
+deb=$(ls "$work"/norvane-decoder_*.deb)
+unit=lib/systemd/system/norvane-station.service
+conf=etc/norvane-decoder/station.conf
+out=$work/station
+rm -rf "$out" && mkdir -p "$out"
+failed=0
+fail() { echo "FAILED: $*"; failed=1; }
+
+for f in "$unit" "$conf"; do
+  [ -f "$root/$f" ] || { echo "FAILED: $f is missing"; exit 1; }
+done
+# The settings file that the service reads is the one the package installs.
+config=$(sed -n 's/^ExecStart=.* --config \([^ ]*\).*/\1/p' "$root/$unit")
+[ "$config" = "/$conf" ] || fail "the service reads '$config', the package installs /$conf"
+
+# The example is a conffile with every line commented out, and each setting it
+# shows is taken by the installed norvane-decode.
+dpkg-deb -e "$deb" "$out/control"
+grep -qx "/$conf" "$out/control/conffiles" || fail "/$conf is no conffile"
+if grep -v '^#' "$root/$conf" | grep -q '[^[:space:]]'; then
+  fail "$conf has a line that is not commented out"
+fi
+sed -n 's/^# \([a-z][a-z0-9-]* = \)/\1/p' "$root/$conf" >"$out/uncommented.conf"
+[ -s "$out/uncommented.conf" ] || fail "$conf shows no setting"
+"$root/usr/bin/norvane-decode" --config "$out/uncommented.conf" --help >/dev/null 2>"$out/uncommented.err" ||
+  fail "the installed norvane-decode refuses the example's settings: $(cat "$out/uncommented.err")"
+# Under ProtectSystem=strict the state directory is the only place to write.
+grep '^# record = ' "$root/$conf" | grep -qv '= /var/lib/norvane-decoder/' &&
+  fail "the example records outside /var/lib/norvane-decoder/"
+
+# The sandbox, and the queue under $XDG_STATE_HOME/norvane-decoder/ in the
+# state directory.
+for setting in DynamicUser=yes StateDirectory=norvane-decoder Environment=XDG_STATE_HOME=%S \
+  Restart=on-failure ProtectSystem=strict ProtectHome=yes PrivateTmp=yes NoNewPrivileges=yes \
+  StandardOutput=null; do
+  grep -qx "$setting" "$root/$unit" || fail "the service lacks $setting"
+done
+
+# Installed disabled and stopped: no link that enables it is shipped, nothing
+# starts it, and the maintainer scripts of a first installation, run with
+# systemd's helpers replaced by loggers, enable nothing.
+[ ! -e "$root/etc/systemd" ] || fail "the package ships /etc/systemd: $(find "$root/etc/systemd")"
+for script in postinst prerm postrm; do
+  [ -f "$out/control/$script" ] || continue
+  grep -q 'deb-systemd-invoke' "$out/control/$script" && fail "$script starts or stops the service"
+done
+mkdir -p "$out/fakebin"
+for tool in deb-systemd-helper deb-systemd-invoke systemctl; do
+  # A first installation: no unit was installed or enabled before, and
+  # was-enabled then answers yes, as the real helper does.
+  cat >"$out/fakebin/$tool" <<EOF
+#!/bin/sh
+echo "$tool \$*" >>"$out/calls"
+case "\$*" in *debian-installed*) exit 1 ;; esac
+exit 0
+EOF
+  chmod +x "$out/fakebin/$tool"
+done
+: >"$out/calls"
+if [ -f "$out/control/postinst" ]; then
+  PATH="$out/fakebin:$PATH" sh "$out/control/postinst" configure "" || fail "postinst configure failed"
+fi
+grep -E ' enable|start' "$out/calls" && fail "a first installation enables or starts the service"
+
+# systemd's checker, on the package's files beside this machine's units, with
+# the manual page that Documentation= names.
+verify_root=$out/verify-root
+cp -a "$root" "$verify_root"
+mkdir -p "$verify_root/lib/systemd/system"
+cp -r /lib/systemd/system/. "$verify_root/lib/systemd/system/"
+if ! MANPATH="$verify_root/usr/share/man" systemd-analyze verify --root="$verify_root" norvane-station.service \
+  >"$out/verify.log" 2>&1 || [ -s "$out/verify.log" ]; then
+  cat "$out/verify.log"
+  fail "systemd-analyze verify is not clean"
+fi
+
+[ "$failed" = 0 ] && echo "norvane-station.service shipped disabled, its example settings taken, verify clean"
+exit "$failed"
