@@ -404,7 +404,8 @@ TEST_F(NorvaneDecodeTest, HelpAndVersion)
 {
     const DecoderRun help = Decode({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: norvane-decode [--json | --influx] [--unique] FILE...\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: norvane-decode [--json | --csv-times | --influx] [--unique] FILE...\n", 0), 0u)
+        << help.out;
     EXPECT_NE(help.out.find("--version"), std::string::npos);
     EXPECT_EQ(help.err, "");
 
