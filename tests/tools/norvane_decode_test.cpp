@@ -235,6 +235,8 @@ TEST_F(NorvaneDecodeTest, ArgumentsAndFailures)
         {"--json and no file", {"--json"}, 2, true, {"usage: norvane-decode"}},
         {"unknown option", {"--bogus", good}, 2, true, {"--bogus", "usage: norvane-decode"}},
         {"unknown short option", {"-x", good}, 2, true, {"-x", "usage: norvane-decode"}},
+        {"--csv-times with --json", {"--csv-times", "--json", good}, 2, true, {"--csv-times goes without"}},
+        {"--csv-times with --influx", {"--influx", "--csv-times", good}, 2, true, {"--csv-times goes without"}},
         {"file named after --", {"--", dashed}, 0, false, {}},
     };
     for (const auto& c : cases) {
