@@ -1,18 +1,21 @@
 // Feeds arbitrary bytes to the conf.ini rules and to the rules that name the
 // output files: the text as conf.ini, once parsed in memory and once read
-// from a file (also one longer than the read limit), and the text split in
-// two as an image folder and a log's path.
+// from a file (also one longer than the read limit), the same text as
+// limits.ini, and the text split in two as an image folder and a log's path.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "decoder/limits_file.h"
 #include "output/output_paths.h"
 #include "output/same_file.h"
 #include "ui/settings_file.h"
@@ -98,6 +101,49 @@ void CheckSettings(const std::string& text)
     Check(!SettingsFileNotes(cut).empty(), "a cut file is noted");
 }
 
+bool Same(const LimitsFile& a, const LimitsFile& b)
+{
+    for (std::size_t i = 0; i < a.limits.size(); ++i) {
+        const FieldLimits& x = a.limits[i];
+        const FieldLimits& y = b.limits[i];
+        if (x.redLow != y.redLow || x.yellowLow != y.yellowLow || x.yellowHigh != y.yellowHigh || x.redHigh != y.redHigh)
+            return false;
+    }
+    return a.badLines == b.badLines && a.firstBadLine == b.firstBadLine;
+}
+
+void CheckLimits(const std::string& text)
+{
+    const LimitsFile file = ParseLimitsText(text);
+    Check((file.badLines == 0) == (file.firstBadLine == 0), "the first bad line is named when there is one");
+    for (const FieldLimits& limits : file.limits) {
+        std::optional<double> before;
+        for (const auto& limit : {limits.redLow, limits.yellowLow, limits.yellowHigh, limits.redHigh}) {
+            if (!limit)
+                continue;
+            Check(std::isfinite(*limit), "a limit is a number");
+            Check(!before || *before <= *limit, "limits rise from red low to red high");
+            before = limit;
+        }
+        // A value on the inner edge of the range crosses none; one past the
+        // red high limit crosses that.
+        const std::optional<double> lowEdge = limits.yellowLow ? limits.yellowLow : limits.redLow;
+        const std::optional<double> highEdge = limits.yellowHigh ? limits.yellowHigh : limits.redHigh;
+        if (const std::optional<double> edge = lowEdge ? lowEdge : highEdge)
+            Check(!CrossedLimit(limits, *edge), "a value on the edge of the range lies within it");
+        if (limits.redHigh) {
+            const auto crossing = CrossedLimit(limits, std::nextafter(*limits.redHigh, INFINITY));
+            Check(crossing && crossing->kind == LimitKind::RedHigh, "past the red high limit is red");
+        }
+    }
+    if (text.rfind("\xEF\xBB\xBF", 0) != 0)
+        Check(Same(ParseLimitsText("\xEF\xBB\xBF" + text), file), "a byte-order mark changes nothing");
+    const std::filesystem::path path = ScratchDir() / "limits.ini";
+    WriteFile(path, text);
+    Check(Same(ReadLimitsFile(path.string()), file), "a small limits file reads as its text");
+    Check(LimitsFileNotes(file).empty() == (file.badLines == 0), "notes only for lines ignored");
+}
+
 std::size_t NameStart(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -165,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     CheckSettings(text);
+    CheckLimits(text);
 
     const std::size_t split = text.find('\n');
     const std::string imagePath = text.substr(0, split);

@@ -5,16 +5,16 @@
 namespace norvane {
 
 RecordOutput::RecordOutput(std::FILE* out, Format format, char decimalSeparator, const TelemetryState& state)
-    : out_(out), format_(format), numbers_(decimalSeparator), json_(state), influx_(state)
+    : out_(out), format_(format), numbers_(decimalSeparator), json_(state), influx_(state), csvTimes_(state)
 {
     line_.reserve(40 * 1024);
 }
 
 bool RecordOutput::writeHeader(const TelemetryState& state)
 {
-    if (format_ != Format::Csv)
+    if (format_ != Format::Csv && format_ != Format::CsvTimes)
         return ok_;
-    line_ = CsvHeaderLine(state);
+    line_ = format_ == Format::Csv ? CsvHeaderLine(state) : csvTimes_.header();
     return put();
 }
 
@@ -28,6 +28,8 @@ bool RecordOutput::drain(TelemetryState& state)
         ++written_;
         if (format_ == Format::Csv) {
             AppendCsvRecordLine(line_, state.record(n), numbers_);
+        } else if (format_ == Format::CsvTimes) {
+            csvTimes_.append(line_, state.record(n), written_);
         } else if (format_ == Format::InfluxLines) {
             influx_.append(line_, state, n);
         } else if (state.CountEachBeaconOnce) {

@@ -9,17 +9,18 @@
 #include "decoder/number_text.h"
 #include "decoder/telemetry_state.h"
 #include "json_lines.h"
+#include "output/csv_times.h"
 #include "output/influx_line.h"
 
 namespace norvane {
 
-// Writes records to a stream as they are decoded, CSV, JSON Lines or the
-// line protocol of a time-series database, and
+// Writes records to a stream as they are decoded, CSV, CSV with receive
+// times, JSON Lines or the line protocol of a time-series database, and
 // empties the store after each batch, so that memory stays flat however many
 // records go by. Lines are numbered across batches.
 class RecordOutput {
 public:
-    enum class Format { Csv, JsonLines, InfluxLines };
+    enum class Format { Csv, CsvTimes, JsonLines, InfluxLines };
 
     RecordOutput(std::FILE* out, Format format, char decimalSeparator, const TelemetryState& state);
 
@@ -31,7 +32,7 @@ public:
     // A new input begins (line protocol: same-time offsets start again).
     void startInput() { influx_.startInput(); }
 
-    // The CSV header (nothing for JSON Lines).
+    // The CSV header (nothing for JSON Lines and line protocol).
     bool writeHeader(const TelemetryState& state);
     // Writes every record now in the store, then leaves the store empty. A
     // load that counts each beacon once is drained once, at its end: its JSON
@@ -48,6 +49,7 @@ private:
     NumberTextMemo numbers_;
     JsonLineWriter json_;
     InfluxLineWriter influx_;
+    CsvTimesWriter csvTimes_;
     std::function<bool(std::string_view)> sink_;
     bool flushEachLine_ = false;
     bool ok_ = true;

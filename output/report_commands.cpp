@@ -5,6 +5,7 @@
 
 #include "output/atomic_save.h"
 #include "output/csv_format.h"
+#include "output/csv_times.h"
 #include "output/native_path.h"
 #include "output/output_paths.h"
 #include "output/same_file.h"
@@ -53,6 +54,23 @@ QString WriteCSVFile(const TelemetryState& state, char decimalSeparator, const s
         return ok;
     });
     return WrittenStatus(paths.CsvPath, written);
+}
+
+QString WriteCSVFileWithTimes(const TelemetryState& state, const std::vector<std::string>& logsRead,
+                              ReportPaths& paths)
+{
+    if (state.InputPath.empty())
+        return kNoInputFile;
+    const std::string path = ReportPath(state.InputPath, "_times.csv");
+    paths.CsvTimesPath = NativePath(path);
+    if (IsOneOfTheFiles(path, logsRead))
+        return OneOfTheLogsStatus(paths.CsvTimesPath);
+    const bool written = SaveAtomically(paths.CsvTimesPath, [&](QIODevice& file) {
+        bool ok = true;
+        WriteCsvTimes(state, [&](const std::string& line) { ok = ok && WriteAll(file, line); });
+        return ok;
+    });
+    return WrittenStatus(paths.CsvTimesPath, written);
 }
 
 std::string ReportText(const QString& text) { return text.toUtf8().toStdString(); }

@@ -14,6 +14,7 @@ namespace norvane {
 struct ReportPaths {
     QString TlmPath;
     QString CsvPath;
+    QString CsvTimesPath;
 };
 
 // Writes the TLM report beside the log file read last and returns the text
@@ -27,6 +28,10 @@ QString WriteTLMFile(const TelemetryState& state, const ShownFields& shown, cons
 // The same for the CSV file, with numbers written with `decimalSeparator`.
 QString WriteCSVFile(const TelemetryState& state, char decimalSeparator, const std::vector<std::string>& logsRead,
                      ReportPaths& paths);
+
+// The same for the CSV file with receive times, <log name>_times.csv.
+QString WriteCSVFileWithTimes(const TelemetryState& state, const std::vector<std::string>& logsRead,
+                              ReportPaths& paths);
 
 // The status text for an output file that is one of the logs read.
 QString OneOfTheLogsStatus(const QString& path);

@@ -1,7 +1,7 @@
 // Command-line decoder: reads log files (KISS logs, the frame exports and
 // saved answers of a ground-station network), standard input or a KISS server
-// and writes each record, as the CSV file's bytes, as JSON Lines or as the
-// line protocol of a time-series database, to standard output as soon as it
+// and writes each record, as the CSV file's bytes, as CSV with receive
+// times, as JSON Lines or as the line protocol of a time-series database, to standard output as soon as it
 // is decoded, or sends the points to such a database.
 #include <cerrno>
 #include <cstdio>
@@ -36,8 +36,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: norvane-decode [--json | --influx] [--unique] FILE...\n"
-    "       norvane-decode [--json | --influx] --connect HOST[:PORT] [--record FILE] [--retry]\n"
+    "usage: norvane-decode [--json | --csv-times | --influx] [--unique] FILE...\n"
+    "       norvane-decode [--json | --csv-times | --influx] --connect HOST[:PORT] [--record FILE] [--retry]\n"
     "       norvane-decode --influx-url URL [--influx-db NAME] [--unique] FILE...\n"
     "       norvane-decode --influx-url URL [--influx-db NAME] --connect HOST[:PORT] ...\n"
     "Decodes the COM beacons in log files, read as one load in name order, or\n"
@@ -48,6 +48,9 @@ constexpr const char* kUsage =
     "  FILE               a log; - reads a KISS stream from standard input\n"
     "                     (a file named - is ./-)\n"
     "  --json             one JSON object per record (JSON Lines) instead of CSV\n"
+    "  --csv-times        CSV for spreadsheets instead: commas, a quoted header,\n"
+    "                     columns record, rx_time (ISO 8601 UTC), link_path and\n"
+    "                     the fields, numbers as --json writes them\n"
     "  --unique           count each beacon once: keep the first of equal beacons;\n"
     "                     with --json, \"heard_by\" names who heard each copy\n"
     "                     (the records are then written after the whole load)\n"
@@ -76,6 +79,7 @@ constexpr const char* kUsage =
 
 struct Options {
     bool json = false;
+    bool csvTimes = false;
     bool unique = false;
     std::vector<std::string> files;
     std::optional<norvane::HostPort> server;
@@ -289,6 +293,8 @@ int main(int argc, char** argv)
             return shown && std::fflush(stdout) == 0 ? 0 : OutputFailed();
         } else if (arg == "--json") {
             options.json = true;
+        } else if (arg == "--csv-times") {
+            options.csvTimes = true;
         } else if (arg == "--influx") {
             options.influx = true;
         } else if (arg == "--influx-url" && hasValue) {
@@ -323,6 +329,8 @@ int main(int argc, char** argv)
         return UsageError("--record and --retry go with --connect");
     if (options.json && (options.influx || !options.influxUrl.empty()))
         return UsageError("--json goes without --influx and --influx-url");
+    if (options.csvTimes && (options.json || options.influx || !options.influxUrl.empty()))
+        return UsageError("--csv-times goes without --json, --influx and --influx-url");
     if (options.influxDb && options.influxUrl.empty())
         return UsageError("--influx-db goes with --influx-url");
     if (!options.server && options.files.empty()) {
@@ -342,6 +350,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     using Format = norvane::RecordOutput::Format;
     const Format format = options.json                                       ? Format::JsonLines
+                          : options.csvTimes                                 ? Format::CsvTimes
                           : options.influx || !options.influxUrl.empty() ? Format::InfluxLines
                                                                            : Format::Csv;
     norvane::RecordOutput output(stdout, format, norvane::DecimalSeparatorByte(QLocale::system()), state);

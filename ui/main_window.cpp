@@ -26,9 +26,11 @@
 #include "app_icon.h"
 #include "decoder/field_table.h"
 #include "decoder/file_order.h"
+#include "decoder/limits_file.h"
 #include "decoder/log_file_reader.h"
 #include "decoder/process_frame.h"
 #include "frame_log_model.h"
+#include "limit_marks.h"
 #include "load_progress.h"
 #include "log_file_drop.h"
 #include "output/decimal_separator.h"
@@ -41,6 +43,7 @@
 #include "settings_file.h"
 #include "ui/chart/chart_explorer.h"
 #include "ui/chart/history_chart.h"
+#include "ui/chart/limit_lines.h"
 #include "user_prompts.h"
 #include "window_style.h"
 
@@ -222,6 +225,8 @@ void Form1::BuildControls()
     connect(chartExplorer_, &ChartExplorer::recordClicked, HScroll1, &QScrollBar::setValue);
     connect(HScroll1, &QScrollBar::valueChanged, chartExplorer_, &ChartExplorer::setShownRecord);
     chartExplorer_->setShownRecord(HScroll1->value());
+    chartExplorer_->setLimits(&limits_);
+    limitLines_ = new ChartLimitLines(*MSChart1, limits_, this);
     new RecordKeys(this, HScroll1);
     NameForScreenReaders({Text2, HScroll1, Check1, Command1, Text4, MSChart1});
     ExposeTopLevelWidgetsAsWindows();
@@ -277,6 +282,7 @@ void Form1::BuildMenu()
           {"E&xit", "MenuFileExit", &Form1::MenuFileExit_Click, nullptr, QKeySequence::Quit}}},
         {"&TLM File", "MnuSettings",
          {{"Write &CSV File", "WriteCSVFile", &Form1::WriteCSVFile_Click},
+          {"Write CSV File with Ti&mes", "WriteCSVFileWithTimes", &Form1::WriteCSVFileWithTimes_Click},
           {"Write &TLM File", "WriteTLMFile", &Form1::WriteTLMFile_Click}}},
     };
 
@@ -314,6 +320,7 @@ void Form1::StartUp(const StartupPlaces& places)
     if (!places.picturesDir.isEmpty() && QDir(NativePath(state_.ImagePath)) == QDir(places.picturesDir))
         picturesFolder_ = NativePath(state_.ImagePath);
     ReadSettings(places);
+    ReadLimits(places);
     if (const QString note = settings_.refusalNote(); !note.isEmpty())
         SetStatusText(Text4->text().isEmpty() ? note : Text4->text() + QStringLiteral("; ") + note);
     MenuFileCountOnce->setChecked(settings_.countEachBeaconOnce());
@@ -333,6 +340,18 @@ void Form1::ReadSettings(const StartupPlaces& places)
         Command1->setVisible(*settings.showSnapshotButton);
     if (const std::string notes = SettingsFileNotes(file); !notes.empty())
         SetStatusText(Latin1(notes));
+}
+
+void Form1::ReadLimits(const StartupPlaces& places)
+{
+    const std::string path =
+        FindSettingsFile(NativeBytes(places.programDir), NativeBytes(places.configDir), kLimitsFileName);
+    if (path.empty())
+        return;
+    const LimitsFile file = ReadLimitsFile(path);
+    limits_ = file.limits;
+    if (const QString note = Latin1(LimitsFileNotes(file)); !note.isEmpty())
+        SetStatusText(Text4->text().isEmpty() ? note : Text4->text() + QStringLiteral("; ") + note);
 }
 
 // ---------------------------------------------------------------------------
@@ -516,8 +535,11 @@ void Form1::RedrawChart() { PlotChart(); }
 
 void Form1::ClearPanel()
 {
-    for (QLineEdit* box : Text1)
-        box->clear();
+    for (int i = 0; i < kBeaconFields; ++i) {
+        Text1[i]->clear();
+        if (limits_[static_cast<std::size_t>(i)].any())
+            MarkValueBox(*Text1[i], std::nullopt, QString(), QLocale());
+    }
     Label4->clear();
     Label7->clear();
     Label3->clear();
@@ -535,8 +557,11 @@ void Form1::ShowRecord()
     const TelemetryRecord& record = state_.record(n);
     const QLocale locale;
     for (int i = 0; i < kBeaconFields; ++i) {
-        Text1[i]->setText(FieldValueText(i, record.Values[static_cast<std::size_t>(i)], locale));
+        const double value = record.Values[static_cast<std::size_t>(i)];
+        Text1[i]->setText(FieldValueText(i, value, locale));
         Text1[i]->setCursorPosition(0);  // a value wider than its box shows its start
+        if (const FieldLimits& limits = limits_[static_cast<std::size_t>(i)]; limits.any())
+            MarkValueBox(*Text1[i], CrossedLimit(limits, value), fieldUnit(i), locale);
     }
     Label7->setText(Latin1(record.LinkPath));
     Label3->setText(Latin1(record.RxTime));
@@ -735,6 +760,8 @@ void Form1::WriteCSVFile_Click()
 {
     SetStatusText(WriteCSVFile(state_, DecimalSeparatorByte(QLocale()), choice_, reportPaths_));
 }
+
+void Form1::WriteCSVFileWithTimes_Click() { SetStatusText(WriteCSVFileWithTimes(state_, choice_, reportPaths_)); }
 
 void Form1::Command1_Click() { windowSnapshot().Take(state_, choice_); }
 

@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 
+#include "decoder/field_limits.h"
 #include "decoder/telemetry_state.h"
 #include "decoder/window_ops.h"
 #include "output/report_commands.h"
@@ -32,6 +33,7 @@ class QScrollBar;
 namespace norvane {
 
 class ChartExplorer;
+class ChartLimitLines;
 class FrameLogModel;
 class HistoryChart;
 class UserPrompts;
@@ -80,6 +82,8 @@ public:
     const ReportPaths& reportPaths() const { return reportPaths_; }
     WindowSnapshot& windowSnapshot();
     ChartExplorer& chartExplorer() { return *chartExplorer_; }
+    const LimitsTable& limits() const { return limits_; }
+    const ChartLimitLines& chartLimitLines() const { return *limitLines_; }
 
     // What the decoding core asks of the window.
     void SetBusyPointer() override;
@@ -107,6 +111,7 @@ protected:
 private slots:
     void WriteTLMFile_Click();
     void WriteCSVFile_Click();
+    void WriteCSVFileWithTimes_Click();
     void Command1_Click();
     void MnuInfo_Click();
     void MenuFileExit_Click();
@@ -120,6 +125,7 @@ private:
     void BuildMenu();
     void StartUp(const StartupPlaces& places);
     void ReadSettings(const StartupPlaces& places);
+    void ReadLimits(const StartupPlaces& places);
     std::optional<QStringList> ChooseLogFiles();
     // Stops a running load and empties the store for a load of files; returns the new load's generation.
     std::uint64_t BeginFileLoad();
@@ -164,6 +170,8 @@ private:
     QLabel* Label3 = nullptr;
     HistoryChart* MSChart1 = nullptr;
     ChartExplorer* chartExplorer_ = nullptr;
+    ChartLimitLines* limitLines_ = nullptr;
+    LimitsTable limits_{};  // from limits.ini, read once at start
     QCheckBox* Check1 = nullptr;
     QPushButton* Command1 = nullptr;
     QLineEdit* Text4 = nullptr;

@@ -77,33 +77,37 @@ void ApplyLine(StartupSettings& settings, std::string_view line)
 
 }  // namespace
 
+void ForEachSettingsLine(std::string_view text, const std::function<void(std::string_view line)>& apply)
+{
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
+    while (!text.empty()) {
+        const auto lf = text.find('\n');
+        std::string_view line = text.substr(0, lf);
+        text = lf == std::string_view::npos ? std::string_view{} : text.substr(lf + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        apply(line);
+    }
+}
+
 StartupSettings ParseSettingsText(const std::string& text)
 {
     StartupSettings settings;
-    std::string_view rest(text);
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (rest.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-        rest.remove_prefix(kByteOrderMark.size());
-    while (!rest.empty()) {
-        const auto lf = rest.find('\n');
-        std::string_view line = rest.substr(0, lf);
-        rest = lf == std::string_view::npos ? std::string_view{} : rest.substr(lf + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        ApplyLine(settings, line);
-    }
+    ForEachSettingsLine(text, [&](std::string_view line) { ApplyLine(settings, line); });
     return settings;
 }
 
-SettingsFile ReadSettingsFile(const std::string& path)
+SettingsText ReadSettingsText(const std::string& path)
 {
-    SettingsFile file;
+    SettingsText read;
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return file;
-    // Read in pieces: conf.ini is small as a rule, and a huge one costs no
-    // more memory than the limit.
-    std::string text;
+        return read;
+    // Read in pieces: a settings file is small as a rule, and a huge one
+    // costs no more memory than the limit.
+    std::string& text = read.text;
     std::array<char, 4096> piece;
     while (text.size() < kSettingsReadLimit) {
         const std::size_t wanted = std::min(piece.size(), kSettingsReadLimit - text.size());
@@ -113,14 +117,27 @@ SettingsFile ReadSettingsFile(const std::string& path)
         if (got < wanted)
             break;
     }
-    file.cutShort = text.size() == kSettingsReadLimit && in.peek() != std::ifstream::traits_type::eof();
-    if (file.cutShort) {
+    read.cutShort = text.size() == kSettingsReadLimit && in.peek() != std::ifstream::traits_type::eof();
+    if (read.cutShort) {
         // The line that the limit cuts through is not applied in part.
         const std::size_t lastLineEnd = text.rfind('\n');
         text.resize(lastLineEnd == std::string::npos ? 0 : lastLineEnd + 1);
     }
-    file.settings = ParseSettingsText(text);
+    return read;
+}
+
+SettingsFile ReadSettingsFile(const std::string& path)
+{
+    SettingsFile file;
+    const SettingsText read = ReadSettingsText(path);
+    file.cutShort = read.cutShort;
+    file.settings = ParseSettingsText(read.text);
     return file;
+}
+
+std::string CutShortNote(std::string_view fileName)
+{
+    return std::string(fileName) + " was read only up to its first 64 KiB";
 }
 
 std::string SettingsFileNotes(const SettingsFile& file)
@@ -129,16 +146,16 @@ std::string SettingsFileNotes(const SettingsFile& file)
     if (file.settings.imagePathRefused)
         notes = "conf.ini's IMAGE_PATH holds a control character and was ignored";
     if (file.cutShort)
-        notes += std::string(notes.empty() ? "" : "; ") + "conf.ini was read only up to its first 64 KiB";
+        notes += std::string(notes.empty() ? "" : "; ") + CutShortNote("conf.ini");
     return notes;
 }
 
-std::string FindSettingsFile(const std::string& programDir, const std::string& configDir)
+std::string FindSettingsFile(const std::string& programDir, const std::string& configDir, std::string_view fileName)
 {
     for (const auto& dir : {programDir, configDir}) {
         if (dir.empty())
             continue;
-        const std::filesystem::path candidate = std::filesystem::path(dir) / "conf.ini";
+        const std::filesystem::path candidate = std::filesystem::path(dir) / fileName;
         std::error_code ignored;
         if (std::filesystem::is_regular_file(candidate, ignored))
             return candidate.string();

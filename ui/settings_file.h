@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace norvane {
 
@@ -25,8 +27,27 @@ struct StartupSettings {
 StartupSettings ParseSettingsText(const std::string& text);
 
 // conf.ini is read only this far: a huge file (even a sparse one of many
-// gigabytes) costs no more than this.
+// gigabytes) costs no more than this. The program's other settings files
+// (limits.ini) keep to the same limit and the same line rules.
 inline constexpr std::size_t kSettingsReadLimit = 64 * 1024;
+
+// Calls `apply` for each line of a settings text, in file order: a line ends
+// at CR LF or at a lone LF, and a UTF-8 byte-order mark before the first line
+// is skipped.
+void ForEachSettingsLine(std::string_view text, const std::function<void(std::string_view line)>& apply);
+
+// A settings file's text up to kSettingsReadLimit, in whole lines.
+struct SettingsText {
+    std::string text;
+    bool cutShort = false;  // longer than kSettingsReadLimit; the lines past it were not read
+};
+
+// Reads the settings file at `path`; a file that cannot be read gives an
+// empty text.
+SettingsText ReadSettingsText(const std::string& path);
+
+// The status note for a settings file `fileName` cut short at the limit.
+std::string CutShortNote(std::string_view fileName);
 
 struct SettingsFile {
     StartupSettings settings;
@@ -41,9 +62,10 @@ SettingsFile ReadSettingsFile(const std::string& path);
 // well.
 std::string SettingsFileNotes(const SettingsFile& file);
 
-// The settings file beside the program, or else the one in the user's
-// configuration folder; empty when neither exists.
-std::string FindSettingsFile(const std::string& programDir, const std::string& configDir);
+// The settings file `fileName` beside the program, or else the one in the
+// user's configuration folder; empty when neither exists.
+std::string FindSettingsFile(const std::string& programDir, const std::string& configDir,
+                             std::string_view fileName = "conf.ini");
 
 // Where snapshots go when conf.ini does not say: the program's directory when
 // it may be written and is no system folder (under /usr, /opt, /bin, /sbin,

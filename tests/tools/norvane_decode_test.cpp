@@ -235,6 +235,8 @@ TEST_F(NorvaneDecodeTest, ArgumentsAndFailures)
         {"--json and no file", {"--json"}, 2, true, {"usage: norvane-decode"}},
         {"unknown option", {"--bogus", good}, 2, true, {"--bogus", "usage: norvane-decode"}},
         {"unknown short option", {"-x", good}, 2, true, {"-x", "usage: norvane-decode"}},
+        {"--csv-times with --json", {"--csv-times", "--json", good}, 2, true, {"--csv-times goes without"}},
+        {"--csv-times with --influx", {"--influx", "--csv-times", good}, 2, true, {"--csv-times goes without"}},
         {"file named after --", {"--", dashed}, 0, false, {}},
     };
     for (const auto& c : cases) {
@@ -404,7 +406,8 @@ TEST_F(NorvaneDecodeTest, HelpAndVersion)
 {
     const DecoderRun help = Decode({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: norvane-decode [--json | --influx] [--unique] FILE...\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: norvane-decode [--json | --csv-times | --influx] [--unique] FILE...\n", 0), 0u)
+        << help.out;
     EXPECT_NE(help.out.find("--version"), std::string::npos);
     EXPECT_EQ(help.err, "");
 

@@ -156,9 +156,9 @@ TEST(MainWindow, MenuBarIsExactlyAsTabled)
 
     const std::pair<int, QStringList> items[] = {
         {0, {"Open Kissfile", "Connect to KISS Server...", "Disconnect", "Count Each Beacon Once", "Exit"}},
-        {1, {"Write CSV File", "Write TLM File"}}};
+        {1, {"Write CSV File", "Write CSV File with Times", "Write TLM File"}}};
     const QStringList names[] = {{"MenuFileOpen", "MenuFileConnect", "MenuFileDisconnect", "MenuFileCountOnce", "MenuFileExit"},
-                                 {"WriteCSVFile", "WriteTLMFile"}};
+                                 {"WriteCSVFile", "WriteCSVFileWithTimes", "WriteTLMFile"}};
     for (const auto& [menu, texts] : items) {
         const QList<QAction*> actions = top[menu]->menu()->actions();
         ASSERT_EQ(actions.size(), texts.size());

@@ -16,6 +16,7 @@
 #include "output/native_path.h"
 #include "ui/chart/chart_export.h"
 #include "ui/chart/history_chart.h"
+#include "ui/limit_marks.h"
 #include "ui/panel_text.h"
 #include "ui/window_style.h"
 
@@ -223,8 +224,14 @@ void ChartExplorer::updateReadout(const QPoint& pixel)
     if (*row <= state_.RecordCount)
         text += QStringLiteral("  ") + Latin1(state_.record(*row).RxTime);
     text += QStringLiteral("  ") + LocaleNumberText(rowValue(*row), QLocale());
-    if (field_ >= 0 && field_ < kValueSlots && !state_.FieldTable[static_cast<std::size_t>(field_)].unit.empty())
-        text += QLatin1Char(' ') + Latin1(state_.FieldTable[static_cast<std::size_t>(field_)].unit);
+    const QString unit = field_ >= 0 && field_ < kValueSlots
+                             ? Latin1(state_.FieldTable[static_cast<std::size_t>(field_)].unit)
+                             : QString();
+    if (!unit.isEmpty())
+        text += QLatin1Char(' ') + unit;
+    if (limits_ && field_ >= 0 && field_ < kBeaconFields)
+        if (const auto crossing = CrossedLimit((*limits_)[static_cast<std::size_t>(field_)], rowValue(*row)))
+            text += QStringLiteral(", ") + LimitText(*crossing, unit, QLocale());
     readout_->setText(text);
     readout_->adjustSize();
     const QRect plot = chart_.axisRect()->rect();

@@ -10,6 +10,7 @@
 #include <QString>
 #include <qcustomplot.h>
 
+#include "decoder/field_limits.h"
 #include "decoder/telemetry_state.h"
 #include "ui/chart/chart_rows.h"
 
@@ -36,6 +37,8 @@ public:
     void setShownRecord(int record);
     // Where status texts go (the window's status line).
     void setStatusSink(std::function<void(const QString&)> sink) { status_ = std::move(sink); }
+    // The fields' limits: the readout names the limit a row's value crosses.
+    void setLimits(const LimitsTable* limits) { limits_ = limits; }
     // Asks for the file "Save Chart As..." writes, starting in `folder`; an
     // empty name cancels.
     using SavePathChooser = std::function<QString(QWidget* parent, const QString& folder)>;
@@ -83,6 +86,7 @@ private:
     QCPItemStraightLine* marker_ = nullptr;
     QMenu* menu_ = nullptr;
     std::function<void(const QString&)> status_;
+    const LimitsTable* limits_ = nullptr;
     SavePathChooser chooseSavePath_;
     QString lastSaveFolder_;  // where the last chart went, in this run
 
