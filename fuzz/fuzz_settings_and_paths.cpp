@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder/limits_file.h"
+#include "ui/limits_file.h"
 #include "output/output_paths.h"
 #include "output/same_file.h"
 #include "ui/settings_file.h"

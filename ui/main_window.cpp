@@ -26,7 +26,7 @@
 #include "app_icon.h"
 #include "decoder/field_table.h"
 #include "decoder/file_order.h"
-#include "decoder/limits_file.h"
+#include "ui/limits_file.h"
 #include "decoder/log_file_reader.h"
 #include "decoder/process_frame.h"
 #include "frame_log_model.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "decoder/limits_file.h"
-#include "log_fixtures.h"
+#include "ui/limits_file.h"
+#include "tests/decoder/log_fixtures.h"
 #include "ui/settings_file.h"
 
 namespace norvane::testing {
