@@ -19,15 +19,40 @@ void SidsBeaconTap::startInput(Timing timing, bool ownRecording)
     stale_ = !staleStamp_.empty();
 }
 
+namespace {
+
+// Frames kept at most before they are offered without waiting for the
+// caller: a load that writes its records only at its end does not hold all
+// of its beacons twice.
+constexpr std::size_t kMostPending = 1024;
+
+}  // namespace
+
+void SidsBeaconTap::submitPending()
+{
+    for (std::size_t i = 0; i < pendingCount_; ++i)
+        submitter_.offer(pending_[i].frameHex, pending_[i].unixMs);
+    pendingCount_ = 0;
+}
+
+void SidsBeaconTap::keep(const std::string& frameHex, std::int64_t unixMs)
+{
+    if (pendingCount_ == kMostPending)
+        submitPending();
+    if (pendingCount_ == pending_.size())
+        pending_.emplace_back();
+    Pending& entry = pending_[pendingCount_++];
+    entry.frameHex.assign(frameHex);
+    entry.unixMs = unixMs;
+}
+
 void SidsBeaconTap::AddFrameLogLine(int frameLength, const std::string& frameHex)
 {
-    // Queued before the window (or the record writer after it) sees the
-    // beacon, so that nothing shown is missing from the queue.
     if (!ownRecording_) {
         ++counts_.notOwn;
     } else if (timing_ == Timing::Arrival) {
         using namespace std::chrono;
-        submitter_.offer(frameHex, duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+        keep(frameHex, duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
     } else {
         if (stale_ && state_.StampText != staleStamp_)
             stale_ = false;
@@ -35,7 +60,7 @@ void SidsBeaconTap::AddFrameLogLine(int frameLength, const std::string& frameHex
             stale_ ? std::nullopt : ReceiveTimeSeconds(std::string_view(state_.StampText).substr(0, kRxTimeLength));
         if (seconds) {
             const int milliseconds = StampMilliseconds(state_.StampText);
-            submitter_.offer(frameHex, *seconds * 1000 + (milliseconds < 0 ? 0 : milliseconds));
+            keep(frameHex, *seconds * 1000 + (milliseconds < 0 ? 0 : milliseconds));
         } else {
             ++counts_.untimed;
         }

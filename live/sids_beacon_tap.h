@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "decoder/telemetry_state.h"
 #include "decoder/window_ops.h"
@@ -11,7 +12,9 @@ namespace norvane {
 
 // Hands every beacon frame that the reader path decodes to the submitter, on
 // its way to the window (or to nothing, on the command line): it stands in
-// for the window's operations and passes each one on.
+// for the window's operations and passes each one on. The frames are kept
+// until submitPending(), which the caller calls once their records are out,
+// so that queueing them never delays what is shown.
 //
 // A live frame's time is its arrival, to the millisecond. A recording's
 // beacon takes the receive time of the stamp before it, as its record does;
@@ -34,6 +37,9 @@ public:
     };
     Counts counts() const { return counts_; }
 
+    // Offers the frames kept since the last call to the submitter.
+    void submitPending();
+
     void AddFrameLogLine(int frameLength, const std::string& frameHex) override;
 
     void SetBusyPointer() override { window_.SetBusyPointer(); }
@@ -46,6 +52,8 @@ public:
     void SetFieldUnit(int field, const std::string& unit) override { window_.SetFieldUnit(field, unit); }
 
 private:
+    void keep(const std::string& frameHex, std::int64_t unixMs);
+
     WindowOps& window_;
     const TelemetryState& state_;
     SidsSubmitter& submitter_;
@@ -55,6 +63,12 @@ private:
     std::string staleStamp_;
     bool stale_ = false;
     Counts counts_;
+    struct Pending {
+        std::string frameHex;
+        std::int64_t unixMs = 0;
+    };
+    std::vector<Pending> pending_;
+    std::size_t pendingCount_ = 0;  // entries of pending_ in use; the rest keep their memory
 };
 
 }  // namespace norvane

@@ -15,6 +15,10 @@ namespace {
 constexpr std::size_t kLongestAnswer = 4096;
 // How often a program without the lead looks whether it can take it.
 constexpr std::chrono::seconds kLeadLook{1};
+// A new frame is sent this much later, so that the flush to disk and the
+// request do not compete with the decoding of the frames that come with it
+// (a receiver hands over a beacon's copies and neighbours at once).
+constexpr std::chrono::milliseconds kSettle{20};
 
 std::size_t KeepAnswer(char* data, std::size_t, std::size_t size, void* answer)
 {
@@ -183,8 +187,10 @@ void SidsSubmitter::run()
             // New frames wake the thread; another program's frames are
             // found within a second.
             const std::uint64_t queued = counts_.queued;
-            changed_.wait_until(lock, std::min(nextCountsDue_, std::chrono::steady_clock::now() + kLeadLook),
-                                [&] { return ending_ || counts_.queued != queued; });
+            if (changed_.wait_until(lock, std::min(nextCountsDue_, std::chrono::steady_clock::now() + kLeadLook),
+                                    [&] { return ending_ || counts_.queued != queued; }) &&
+                !ending_)
+                changed_.wait_for(lock, kSettle, [&] { return ending_; });
             continue;
         }
         if (endingNoticed && ++finalTries >= kFinalTries)

@@ -114,7 +114,10 @@ public:
     bool KeepReading(std::uint64_t, std::optional<std::uint64_t>) override
     {
         // What the piece decoded is written before a stop ends the read.
-        return output_.drain(state_) && !norvane::StopSignal::stopped();
+        const bool written = output_.drain(state_);
+        if (submitting)
+            submitting->submitPending();
+        return written && !norvane::StopSignal::stopped();
     }
 
 private:
@@ -126,7 +129,13 @@ class ClientOutput : public norvane::KissClientEvents {
 public:
     ClientOutput(norvane::TelemetryState& state, norvane::RecordOutput& output) : state_(state), output_(output) {}
     void status(const std::string& text) override { std::fprintf(stderr, "norvane-decode: %s\n", text.c_str()); }
-    bool received() override { return output_.drain(state_); }
+    bool received() override
+    {
+        const bool written = output_.drain(state_);
+        if (submitting)
+            submitting->submitPending();
+        return written;
+    }
     // The CSV header comes with the first connection, so that a server that
     // cannot be reached leaves the output empty.
     bool connected() override

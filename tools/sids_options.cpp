@@ -119,6 +119,7 @@ void SidsRun::startLive() { tap_.startInput(SidsBeaconTap::Timing::Arrival, true
 
 void SidsRun::finish()
 {
+    tap_.submitPending();
     const SidsBeaconTap::Counts tapped = tap_.counts();
     if (tapped.untimed > 0)
         Say("SatNOGS DB: " + std::to_string(tapped.untimed) + " beacons without a receive time not submitted");

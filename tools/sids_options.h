@@ -33,6 +33,8 @@ public:
     // Before each input: "-" or a path, or the KISS server (live).
     void startFile(const std::string& path);
     void startLive();
+    // The beacons whose records are out go to the queue.
+    void submitPending() { tap_.submitPending(); }
     // Tries what waits once more, then says how it went.
     void finish();
 

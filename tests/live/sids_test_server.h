@@ -69,6 +69,9 @@ public:
     }
     // Every request answered 503, as a server that is overloaded.
     void setBusy(bool busy) { busy_ = busy; }
+    // Takes submissions without keeping their fields (takenCount() still
+    // counts them), so that a benchmark's hundred thousand cost no memory.
+    void keepCountOnly() { countOnly_ = true; }
     // A frame whose hex holds `part` is answered 400.
     void refuseFramesWith(const std::string& part)
     {
@@ -85,7 +88,7 @@ public:
     std::size_t takenCount() const
     {
         std::lock_guard lock(mutex_);
-        return taken_.size();
+        return takenCount_;
     }
     // Requests answered 400, with the reasons given.
     std::vector<std::string> badRequests() const
@@ -266,7 +269,9 @@ private:
             bad_.push_back(problem);
             return Reply(400, "Bad Request", problem);
         }
-        taken_.push_back(std::move(fields));
+        ++takenCount_;
+        if (!countOnly_)
+            taken_.push_back(std::move(fields));
         return Reply(201, "Created", "");
     }
 
@@ -315,6 +320,8 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> busy_{false};
+    std::atomic<bool> countOnly_{false};
+    std::size_t takenCount_ = 0;
     std::atomic<int> connections_{0};
     std::set<int> clients_;
     std::set<std::string> refused_;

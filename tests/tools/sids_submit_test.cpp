@@ -85,6 +85,24 @@ protected:
             ASSERT_TRUE(decoder.readLine()) << "record " << i + 1 << "; stderr: " << decoder.err();
     }
 
+    // Waits until the queue file holds `count` frames waiting.
+    bool waitForQueued(std::size_t count) const
+    {
+        for (int i = 0; i < 1000; ++i) {
+            const std::string queue = ReadAll(queueDir() + "/queue");
+            std::size_t waiting = 0;
+            for (std::size_t at = 0; at < queue.size(); at = queue.find('\n', at) + 1) {
+                waiting += queue[at] == 'P';
+                if (queue.find('\n', at) == std::string::npos)
+                    break;
+            }
+            if (waiting >= count)
+                return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
     ScratchDir dir;
     KissTestServer kiss;
     SidsTestServer sids;
@@ -160,8 +178,9 @@ TEST_F(SidsSubmitTest, FramesQueuedWhenKilledAreSentByTheNextRun)
         auto decoder = startLive({});
         ASSERT_TRUE(kiss.accept());
         ASSERT_TRUE(kiss.send(Kiss({Beacon(1), Beacon(2), Beacon(3)})));
-        // A record on the output means its frame is in the queue.
         readRecords(*decoder, 3);
+        // Each frame goes to the queue right after its record is out.
+        ASSERT_TRUE(waitForQueued(3)) << ReadAll(queueDir() + "/queue");
         decoder->signal(SIGKILL);
         EXPECT_EQ(decoder->wait(), -1);
     }
