@@ -162,12 +162,13 @@ double FrameToOutput(bool submit, SidsTestServer& server, std::uint32_t firstId,
 }  // namespace
 
 // Arguments: the number of runs of each measurement (3), and the pause
-// between two live frames in milliseconds (5: far closer than beacons come,
-// so that the sending of one overlaps the decoding of the next).
+// between two live frames in milliseconds (50: twenty frames a second, far
+// more than a station hears; 5 puts the sending of each frame on top of the
+// decoding of the next).
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
-    const milliseconds gap{argc > 2 ? std::atoi(argv[2]) : 5};
+    const milliseconds gap{argc > 2 ? std::atoi(argv[2]) : 50};
     std::printf("Draining a queue left by an earlier run (medians of %d runs):\n", rounds);
     for (const std::size_t frames : {std::size_t{10'000}, std::size_t{100'000}}) {
         std::vector<double> rates, peaks;

@@ -26,15 +26,24 @@ void SidsRecentBeacons::open(const std::string& dir, std::int64_t nowMs)
             order_.emplace_back(ms, std::move(information));
         }
     }
-    // Written anew (and renamed over the old) so that it holds ten minutes' worth.
-    const std::string fresh = path + ".new";
+    path_ = path;
+    rewrite();
+}
+
+void SidsRecentBeacons::rewrite()
+{
+    // Renamed over the old file, so that a crash leaves one or the other whole.
+    const std::string fresh = path_ + ".new";
     {
         std::ofstream out(fresh, std::ios::trunc);
         for (const auto& [ms, information] : order_)
             out << ms << ' ' << information << '\n';
     }
-    std::rename(fresh.c_str(), path.c_str());
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    std::rename(fresh.c_str(), path_.c_str());
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    linesInFile_ = order_.size();
 }
 
 SidsRecentBeacons::~SidsRecentBeacons()
@@ -68,6 +77,9 @@ void SidsRecentBeacons::note(std::string_view information, std::int64_t nowMs)
         [[maybe_unused]] const ssize_t wrote = ::write(fd_, line.data(), line.size());
     }
     order_.emplace_back(nowMs, std::move(key));
+    // A station that runs for months keeps the file at ten minutes' worth.
+    if (++linesInFile_ > 2 * order_.size() + 1000)
+        rewrite();
 }
 
 }  // namespace norvane

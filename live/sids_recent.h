@@ -29,8 +29,12 @@ public:
 
 private:
     void forgetBefore(std::int64_t oldestMs);
+    // Writes the file anew with what the last ten minutes hold.
+    void rewrite();
 
+    std::string path_;
     int fd_ = -1;
+    std::size_t linesInFile_ = 0;
     std::unordered_map<std::string, std::int64_t> last_;
     std::deque<std::pair<std::int64_t, std::string>> order_;
 };

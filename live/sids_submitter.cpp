@@ -1,6 +1,8 @@
 #include "sids_submitter.h"
 
 #include <curl/curl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <utility>
@@ -19,6 +21,7 @@ constexpr std::chrono::seconds kLeadLook{1};
 // request do not compete with the decoding of the frames that come with it
 // (a receiver hands over a beacon's copies and neighbours at once).
 constexpr std::chrono::milliseconds kSettle{20};
+constexpr int kSenderNice = 10;
 
 std::size_t KeepAnswer(char* data, std::size_t, std::size_t size, void* answer)
 {
@@ -162,6 +165,9 @@ void SidsSubmitter::tellCounts(std::unique_lock<std::mutex>& lock)
 
 void SidsSubmitter::run()
 {
+    // On a small computer beside the receiver the decoding comes first: the
+    // sender takes the processor when decoding leaves it free.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kSenderNice);
     std::unique_lock lock(mutex_);
     nextCountsDue_ = std::chrono::steady_clock::now() + kStatusEvery;
     RetryDelay delay;
