@@ -179,10 +179,14 @@ void SidsSubmitter::run()
             endingNoticed = true;
             delay.reset();
         }
+        const std::uint64_t sentBefore = counts_.sent;
         lock.unlock();
         const bool leading = queue_.tryLead();
         const bool drained = leading && sendPending(lock);
         lock.lock();
+        // A server that took frames again is tried again soon after its next failure.
+        if (counts_.sent != sentBefore)
+            delay.reset();
         if (std::chrono::steady_clock::now() >= nextCountsDue_)
             tellCounts(lock);
         if (drained) {
