@@ -279,7 +279,7 @@ TEST_F(SidsSubmitTest, MissingSettingsLeaveSubmissionOffAndDecodingOn)
 }
 
 // A recording's beacons go with their receive times; one before any stamp
-// is counted, and a frame export's (other stations' frames) are not
+// of its file is counted, and a frame export's (other stations' frames) are not
 // submitted. What the server could not take waits for the next run, which
 // sends it before its own.
 TEST_F(SidsSubmitTest, RecordingsAreSubmittedWithTheirReceiveTimesAcrossRuns)
@@ -301,8 +301,11 @@ TEST_F(SidsSubmitTest, RecordingsAreSubmittedWithTheirReceiveTimesAcrossRuns)
     sids.setDown(false);
     const std::string later = dir.write("later.kss", Kiss({samples::StampFrame("2026-12-13 11:00:00"), Beacon(4)}));
     const std::string exported = dir.write("export.csv", Text("2026-12-13 11:00:01|" + FrameHex(Beacon(9)) + "\n"));
-    const ProgramRun second = runFiles({later, exported});
+    // Read after later.kss, whose stamp must not time it.
+    const std::string unstamped = dir.write("unstamped.kss", Kiss({Beacon(8)}));
+    const ProgramRun second = runFiles({later, exported, unstamped});
     EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.err.find("1 beacons without a receive time not submitted"), std::string::npos) << second.err;
     EXPECT_NE(second.err.find("SatNOGS DB: 3 frames sent, 0 waiting"), std::string::npos) << second.err;
     EXPECT_NE(second.err.find("1 beacons of frame exports and network answers not submitted"), std::string::npos)
         << second.err;
