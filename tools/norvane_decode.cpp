@@ -32,6 +32,7 @@
 #include "output/decimal_separator.h"
 #include "output/json_lines.h"
 #include "output/record_output.h"
+#include "tools/sids_options.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ constexpr const char* kUsage =
     "       norvane-decode [--json | --csv-times | --influx] --connect HOST[:PORT] [--record FILE] [--retry]\n"
     "       norvane-decode --influx-url URL [--influx-db NAME] [--unique] FILE...\n"
     "       norvane-decode --influx-url URL [--influx-db NAME] --connect HOST[:PORT] ...\n"
+    "       norvane-decode --submit --callsign CALL --latitude DEG --longitude DEG\n"
+    "                      --norad ID [--sids-url URL] (--connect HOST[:PORT] ... | FILE...)\n"
     "Decodes the COM beacons in log files, read as one load in name order, or\n"
     "received from a KISS server, and writes each record to standard output as\n"
     "soon as it is decoded. KISS logs, frame exports (lines of time|hex) and\n"
@@ -67,6 +70,17 @@ constexpr const char* kUsage =
     "                     regular file, made when the first frame comes)\n"
     "  --retry            with --connect: when the server cannot be reached or\n"
     "                     closes, try again after 1, 2, 4, ... up to 30 s\n"
+    "  --submit           submit every beacon frame to SatNOGS DB as well: live\n"
+    "                     frames with their arrival time, a recording's with its\n"
+    "                     receive times; through a queue kept in\n"
+    "                     $XDG_STATE_HOME/norvane-decoder (~/.local/state/...)\n"
+    "  --callsign CALL    with --submit: this station's callsign\n"
+    "  --latitude DEG     with --submit: the station's latitude, decimal degrees,\n"
+    "                     north positive\n"
+    "  --longitude DEG    with --submit: its longitude, east positive\n"
+    "  --norad ID         with --submit: the satellite's NORAD catalogue number\n"
+    "  --sids-url URL     with --submit: where to submit (default\n"
+    "                     https://db.satnogs.org/api/telemetry/)\n"
     "  --config FILE      read long options from FILE, a line each: the option's\n"
     "                     name, = and its value (yes or no for an option without\n"
     "                     one), e.g. connect = 127.0.0.1:8001; # starts a\n"
@@ -88,10 +102,13 @@ struct Options {
     bool influx = false;
     std::string influxUrl;
     std::optional<std::string> influxDb;
+    norvane::SidsOptions sids;
 };
 
 // Set while points go to a database: a refusal there has been told already.
 norvane::InfluxUpload* sending = nullptr;
+// Set while beacons are submitted to the satellite database.
+norvane::SidsRun* submitting = nullptr;
 
 int UsageError(const std::string& problem)
 {
@@ -106,7 +123,10 @@ public:
     bool KeepReading(std::uint64_t, std::optional<std::uint64_t>) override
     {
         // What the piece decoded is written before a stop ends the read.
-        return output_.drain(state_) && !norvane::StopSignal::stopped();
+        const bool written = output_.drain(state_);
+        if (submitting)
+            submitting->submitPending();
+        return written && !norvane::StopSignal::stopped();
     }
 
 private:
@@ -118,7 +138,13 @@ class ClientOutput : public norvane::KissClientEvents {
 public:
     ClientOutput(norvane::TelemetryState& state, norvane::RecordOutput& output) : state_(state), output_(output) {}
     void status(const std::string& text) override { std::fprintf(stderr, "norvane-decode: %s\n", text.c_str()); }
-    bool received() override { return output_.drain(state_); }
+    bool received() override
+    {
+        const bool written = output_.drain(state_);
+        if (submitting)
+            submitting->submitPending();
+        return written;
+    }
     // The CSV header comes with the first connection, so that a server that
     // cannot be reached leaves the output empty.
     bool connected() override
@@ -165,6 +191,7 @@ int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane:
     // Counting each beacon once needs every record until the load ends.
     const bool stream = !options.unique;
     norvane::WindowOps noWindow;
+    norvane::WindowOps& window = submitting ? submitting->window() : noWindow;
     DrainingMonitor monitor(state, output);
     bool readFailed = false;
     for (const std::string& path : files) {
@@ -174,12 +201,14 @@ int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane:
         state.SourceName = norvane::FileNameOf(path);
         if (stream)
             output.startInput();
+        if (submitting)
+            submitting->startFile(path);
         norvane::ReadResult read;
         if (path == "-") {
             norvane::StopSignal::Install();
             output.setFlushEachLine(true);
             norvane::WatchedFdSource input(0, false);
-            read = norvane::ReadKiss(state, input, noWindow, stream ? &monitor : nullptr);
+            read = norvane::ReadKiss(state, input, window, stream ? &monitor : nullptr);
         } else {
             // A FIFO or a device (a serial port) is a KISS stream shown as it
             // arrives, like standard input; telling log forms apart would wait
@@ -188,9 +217,9 @@ int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane:
             const bool regular = std::filesystem::is_regular_file(path, ignored);
             output.setFlushEachLine(!regular);
             std::string skipped;
-            read = regular ? norvane::ReadLogFile(state, path, noWindow, norvane::FileKinds::Any,
+            read = regular ? norvane::ReadLogFile(state, path, window, norvane::FileKinds::Any,
                                                   stream ? &monitor : nullptr, &skipped)
-                           : norvane::ReadKissFile(state, path, noWindow, norvane::FileKinds::Any,
+                           : norvane::ReadKissFile(state, path, window, norvane::FileKinds::Any,
                                                    stream ? &monitor : nullptr);
             if (!skipped.empty())
                 std::fprintf(stderr, "norvane-decode: %s\n", skipped.c_str());
@@ -235,7 +264,9 @@ int DecodeConnection(const Options& options, norvane::TelemetryState& state, nor
     state.SourceName = options.recordPath.empty() ? options.server->text() : norvane::FileNameOf(options.recordPath);
 
     norvane::WindowOps noWindow;
-    norvane::LiveFeed feed(state, noWindow, recording.get());
+    if (submitting)
+        submitting->startLive();
+    norvane::LiveFeed feed(state, submitting ? submitting->window() : noWindow, recording.get());
     ClientOutput events(state, output);
     const norvane::ClientResult result = norvane::RunKissClient(*options.server, options.retry, feed, events);
     const bool written = output.drain(state) && output.flush();
@@ -317,6 +348,10 @@ int main(int argc, char** argv)
             options.recordPath = argv[++i];
             if (options.recordPath.empty())
                 return UsageError("--record needs a file name");
+        } else if (std::string problem; norvane::ReadSidsOption(argc, argv, i, options.sids, problem) !=
+                                        norvane::OptionRead::NotMine) {
+            if (!problem.empty())
+                return UsageError(problem);
         } else {
             return UsageError("unknown option '" + arg + "'");
         }
@@ -363,6 +398,11 @@ int main(int argc, char** argv)
         output.setSink(upload->sink());
         sending = upload.get();
     }
+    // Decoding goes on when submission cannot start; Start says why.
+    std::unique_ptr<norvane::SidsRun> sids = options.sids.submit ? norvane::SidsRun::Start(options.sids, state) : nullptr;
+    submitting = sids.get();
     const int status = options.server ? DecodeConnection(options, state, output) : DecodeFiles(options, state, output);
+    if (sids)
+        sids->finish();
     return upload ? upload->finish(status) : status;
 }

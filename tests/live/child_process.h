@@ -24,8 +24,10 @@ namespace norvane::testing {
 class ChildProcess {
 public:
     // Standard error goes to `errPath`, so that it can be read at any time;
-    // standard output to `outPath` when one is given, else to a pipe.
-    ChildProcess(const std::vector<std::string>& args, const std::string& errPath, const std::string& outPath = "")
+    // standard output to `outPath` when one is given, else to a pipe. `env`:
+    // variables ("NAME=value") beside LC_ALL=C.
+    ChildProcess(const std::vector<std::string>& args, const std::string& errPath, const std::string& outPath = "",
+                 std::vector<std::string> env = {})
         : errPath_(errPath)
     {
         int in[2], out[2];
@@ -44,9 +46,12 @@ public:
         for (auto& a : copy)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        char locale[] = "LC_ALL=C";
-        char* envp[] = {locale, nullptr};
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp) != 0)
+        env.insert(env.begin(), "LC_ALL=C");
+        std::vector<char*> envp;
+        for (auto& variable : env)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
