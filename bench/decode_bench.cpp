@@ -35,15 +35,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using norvane::bench::ChildResult;
+using norvane::bench::Median;
 using norvane::bench::RunChild;
 using norvane::bench::Seconds;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 double CpuSeconds()
 {
@@ -135,18 +129,13 @@ int main(int argc, char** argv)
     int runs = 5;
     std::string keep;
     std::string baseline;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--beacons") == 0)
-            beacons = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--copies") == 0)
-            copies = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--runs") == 0)
-            runs = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--keep") == 0)
-            keep = argv[i + 1];
-        else if (std::strcmp(argv[i], "--baseline") == 0)
-            baseline = argv[i + 1];
-    }
+    if (!norvane::bench::ParseOptions(argc, argv,
+                                      {{"--beacons", &beacons},
+                                       {"--copies", &copies},
+                                       {"--runs", &runs},
+                                       {"--keep", &keep},
+                                       {"--baseline", &baseline}}))
+        return 2;
 
     const std::string path = keep.empty() ? TempPath() : keep;
     const std::string copiesPath = TempPath();
