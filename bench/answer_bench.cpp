@@ -29,14 +29,8 @@
 
 namespace {
 
+using norvane::bench::Median;
 using norvane::bench::RunChild;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 bool WriteFile(const std::string& path, const std::string& text)
 {
@@ -145,16 +139,9 @@ int main(int argc, char** argv)
     int runs = 5;
     std::string keep;
     std::string baseline;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--items") == 0)
-            items = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--runs") == 0)
-            runs = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--keep") == 0)
-            keep = argv[i + 1];
-        else if (std::strcmp(argv[i], "--baseline") == 0)
-            baseline = argv[i + 1];
-    }
+    if (!norvane::bench::ParseOptions(
+            argc, argv, {{"--items", &items}, {"--runs", &runs}, {"--keep", &keep}, {"--baseline", &baseline}}))
+        return 2;
 
     std::string dir = keep;
     if (dir.empty()) {

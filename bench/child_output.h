@@ -2,7 +2,8 @@
 
 // Runs a benchmark's measurement in a child process of its own, so that its
 // peak resident memory is its own, and hands back what it printed or how
-// long it took.
+// long it took; and what every benchmark program shares besides: its
+// options, the median of its runs.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,10 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace norvane::bench {
@@ -70,28 +75,42 @@ struct ChildResult {
     int status = -1;
 };
 
-// Runs a program with standard output thrown away and measures it from the
-// outside: wall time and the child's own peak resident memory.
-inline ChildResult RunChild(const std::vector<std::string>& args)
+// Where a child's output goes, and what environment it gets.
+struct ChildStreams {
+    std::string out = "/dev/null";
+    std::string err;  // empty: this process's standard error
+    // Only LC_ALL=C, with no proxy settings that could send loopback traffic
+    // elsewhere; else this process's environment.
+    bool plainEnvironment = false;
+};
+
+// Runs a program and measures it from the outside: wall time and the child's
+// own CPU time and peak resident memory.
+inline ChildResult RunChild(const std::vector<std::string>& args, const ChildStreams& streams = {})
 {
     std::vector<std::string> copy = args;
     std::vector<char*> argv;
     for (auto& a : copy)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    char locale[] = "LC_ALL=C";
+    char* plain[] = {locale, nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, streams.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!streams.err.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, streams.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
     ChildResult result;
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
+    const int spawned =
+        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), streams.plainEnvironment ? plain : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         std::fprintf(stderr, "cannot start %s\n", argv[0]);
         std::exit(1);
     }
-    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
@@ -100,6 +119,38 @@ inline ChildResult RunChild(const std::vector<std::string>& args)
     result.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+inline double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One "--name value" option of a benchmark program, read into a number or a text.
+struct Option {
+    const char* name;
+    std::variant<int*, std::string*> value;
+};
+
+// Reads the options that the arguments give; false, said on standard error,
+// for one that is unknown or has no value.
+inline bool ParseOptions(int argc, char** argv, std::initializer_list<Option> options)
+{
+    for (int i = 1; i < argc; i += 2) {
+        const Option* option = std::find_if(options.begin(), options.end(),
+                                            [&](const Option& o) { return std::strcmp(o.name, argv[i]) == 0; });
+        if (option == options.end() || i + 1 >= argc) {
+            std::fprintf(stderr, "%s: unknown option or no value: %s\n", argv[0], argv[i]);
+            return false;
+        }
+        if (int* const* number = std::get_if<int*>(&option->value))
+            **number = std::atoi(argv[i + 1]);
+        else
+            *std::get<std::string*>(option->value) = argv[i + 1];
+    }
+    return true;
 }
 
 }  // namespace norvane::bench

@@ -4,8 +4,7 @@
 // Plain loads and loads that count each beacon once run side by side; every
 // beacon of the log is distinct, the most the copy check ever has to hold.
 // A second log holds one beacon heard many times, the most copies of one
-// beacon the check ever has to note; norvane-decode reads it with and
-// without --unique.
+// beacon the check ever has to note. (norvane-decode --unique: unique_bench.)
 //
 //   decode_bench [--beacons N] [--copies N] [--runs N] [--keep FILE] [--baseline DECODER]
 //
@@ -35,15 +34,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using norvane::bench::ChildResult;
+using norvane::bench::Median;
 using norvane::bench::RunChild;
 using norvane::bench::Seconds;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 double CpuSeconds()
 {
@@ -76,15 +69,9 @@ bool WriteBytes(const char* path, const std::vector<std::uint8_t>& log)
 
 int WriteLog(const char* path, int beacons) { return WriteBytes(path, norvane::samples::SamplePass(beacons, 50, 7)) ? 0 : 1; }
 
-// One beacon `copies` times, each after a stamp frame of its own.
 int WriteCopies(const char* path, int copies)
 {
-    const auto one = norvane::samples::SamplePass(1, 1, 7);
-    std::vector<std::uint8_t> log;
-    log.reserve(one.size() * static_cast<std::size_t>(copies));
-    for (int i = 0; i < copies; ++i)
-        log.insert(log.end(), one.begin(), one.end());
-    return WriteBytes(path, log) ? 0 : 1;
+    return WriteBytes(path, norvane::samples::OneBeaconRepeated(copies)) ? 0 : 1;
 }
 
 std::string TempPath()
@@ -135,18 +122,13 @@ int main(int argc, char** argv)
     int runs = 5;
     std::string keep;
     std::string baseline;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--beacons") == 0)
-            beacons = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--copies") == 0)
-            copies = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--runs") == 0)
-            runs = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--keep") == 0)
-            keep = argv[i + 1];
-        else if (std::strcmp(argv[i], "--baseline") == 0)
-            baseline = argv[i + 1];
-    }
+    if (!norvane::bench::ParseOptions(argc, argv,
+                                      {{"--beacons", &beacons},
+                                       {"--copies", &copies},
+                                       {"--runs", &runs},
+                                       {"--keep", &keep},
+                                       {"--baseline", &baseline}}))
+        return 2;
 
     const std::string path = keep.empty() ? TempPath() : keep;
     const std::string copiesPath = TempPath();
@@ -164,14 +146,13 @@ int main(int argc, char** argv)
     // child's peak memory counts its parent's memory up to the exec.
     const std::string selfPath = SelfPath();
     std::vector<double> idlePeak, readPeak, uniquePeak;
-    // Each decoder (this build, then the baseline) with CSV and with JSON Lines,
-    // and this build counting each beacon once, on both logs. Each run that
-    // counts once is set beside the plain run of its log and format.
+    // Each decoder (this build, then the baseline) with CSV and with JSON
+    // Lines; unique_bench sets norvane-decode --unique beside them.
     struct DecoderRuns {
         std::string label;
         std::vector<std::string> args;
         std::vector<double> seconds, cpu, peak;
-        std::size_t plain = 0;  // the run it is compared with, for --unique
+        std::size_t plain = 0;  // the run it is compared with
         const char* ratio = nullptr;
     };
     std::vector<DecoderRuns> decoders;
@@ -182,17 +163,6 @@ int main(int argc, char** argv)
         decoders.push_back({label + ", CSV to /dev/null:        ", {program, path}, {}, {}, {}});
         decoders.push_back({label + ", JSON Lines to /dev/null: ", {program, "--json", path}, {}, {}, {}, decoders.size() - 1, "JSON/CSV"});
     }
-    decoders.push_back({"norvane-decode --unique, CSV:            ", {NORVANE_DECODE_PATH, "--unique", path}, {}, {}, {}, 0,
-                        "--unique/plain, goal <= 1.3"});
-    decoders.push_back({"norvane-decode --unique, JSON Lines:     ", {NORVANE_DECODE_PATH, "--unique", "--json", path}, {}, {}, {}, 1,
-                        "--unique/plain, goal <= 1.3"});
-    const std::size_t copiesPlain = decoders.size();
-    decoders.push_back({"copies, norvane-decode, CSV:             ", {NORVANE_DECODE_PATH, copiesPath}, {}, {}, {}});
-    decoders.push_back({"copies, norvane-decode --unique, CSV:    ", {NORVANE_DECODE_PATH, "--unique", copiesPath}, {}, {}, {},
-                        copiesPlain, "--unique/plain, goal <= 1.3"});
-    decoders.push_back({"copies, norvane-decode, JSON Lines:      ", {NORVANE_DECODE_PATH, "--json", copiesPath}, {}, {}, {}});
-    decoders.push_back({"copies, norvane-decode --unique, JSON:   ", {NORVANE_DECODE_PATH, "--unique", "--json", copiesPath}, {}, {}, {},
-                        copiesPlain + 2, "--unique/plain, goal <= 1.3"});
     for (int r = 0; r < runs; ++r) {
         idlePeak.push_back(RunChild({selfPath, "--idle"}).peakBytes);
         readPeak.push_back(RunChild({selfPath, "--read-once", path}).peakBytes);

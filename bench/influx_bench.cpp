@@ -9,76 +9,32 @@
 // median of the runs.
 //
 //   influx_bench [--beacons N] [--runs N] [--server-runs N]
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/child_output.h"
 #include "tests/live/influx_test_server.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 constexpr std::size_t kBatchPoints = 5000;
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using norvane::bench::ChildResult;
+using norvane::bench::Median;
 
-struct ChildResult {
-    double seconds = 0;
-    double peakBytes = 0;  // ru_maxrss of the child
-    int status = -1;
-};
-
-// Runs a program with standard output to `outPath` and only LC_ALL=C in its
-// environment (no proxy settings that could send loopback traffic elsewhere).
+// Standard output to `outPath` and only LC_ALL=C in the environment.
 ChildResult RunChild(const std::vector<std::string>& args, const std::string& outPath = "/dev/null",
                      const std::string& errPath = "/dev/null")
 {
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    char locale[] = "LC_ALL=C";
-    char* envp[] = {locale, nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ChildResult result;
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        std::exit(1);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    result.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024.0;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return norvane::bench::RunChild(args, {outPath, errPath, true});
 }
 
 void Require(bool ok, const std::string& what)
@@ -119,14 +75,9 @@ int main(int argc, char** argv)
     int beacons = 1000000;
     int runs = 5;
     int serverRuns = 3;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--beacons") == 0)
-            beacons = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--runs") == 0)
-            runs = std::atoi(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--server-runs") == 0)
-            serverRuns = std::atoi(argv[i + 1]);
-    }
+    if (!norvane::bench::ParseOptions(argc, argv,
+                                      {{"--beacons", &beacons}, {"--runs", &runs}, {"--server-runs", &serverRuns}}))
+        return 2;
     std::string pattern = (fs::temp_directory_path() / "norvane-influx-bench-XXXXXX").string();
     Require(mkdtemp(pattern.data()) != nullptr, "no temporary folder");
     const fs::path dir = pattern;

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
+#include "information_field.h"
 #include "record_store.h"
 
 namespace norvane {
@@ -24,21 +28,47 @@ class FieldValues;
 // into Values and never maps two different bytes to one value, so equal
 // Values mean equal fields. The hash is taken from the field's bytes, which
 // are at hand before the record is decoded. Per kept beacon it holds one slot
-// of a hash table and one entry of 8 bytes, plus 8 bytes per further copy.
+// of a hash table and one entry of 8 bytes, plus 8 bytes per further copy,
+// and 40 more when it settles copies in batches (setBatched).
+//
+// Record numbers are those of the store. The beacons that a load keeps are
+// numbered in load order as well, from 1: beacon b is record b while every
+// record stays in the store, and b - n once the store's first n records have
+// left it (RecordsLeftStore).
 class BeaconCopies {
 public:
-    // Called with the frame state's FrameBytes of a beacon before its record
-    // is decoded: gives what Admit needs of the beacon's information field
-    // and starts fetching the index's memory for it.
-    std::uint32_t Prepare(const double* frameBytes) const;
+    // Called with the information field of a beacon before its record is
+    // decoded: gives what Admit needs and starts fetching the index's memory
+    // for it.
+    std::uint32_t Prepare(const InformationField& field) const;
 
     // Called for the record just appended to the store (RecordCount), heard
-    // by `station`, with what Prepare gave for its frame. Returns the number
-    // of the earlier record that it repeats, after noting the copy there; 0
-    // when it is the first of its kind. An index left from an earlier load is
-    // dropped; records appended while the check was off are neither copies
-    // nor looked for.
-    std::int32_t Admit(const TelemetryState& state, std::string_view station, std::uint32_t prepared);
+    // by `station`, with what Prepare gave for its field. Returns the record number of the earlier record that it repeats,
+    // after noting the copy there; nothing when it is the first of its kind.
+    // An index left from an earlier load is dropped; records appended while
+    // the check was off are neither copies nor looked for.
+    std::optional<std::int32_t> Admit(const TelemetryState& state, std::string_view station, std::uint32_t prepared);
+
+    // Copies are told apart when the store is drained, many at a time
+    // (SettleCopies), rather than one by one as they are decoded: a large
+    // index is far from anything used lately, and fetching its memory for a
+    // batch of beacons at once spares most of the wait for each. Records may
+    // then leave the store before their load ends, so the index compares
+    // beacons with information fields of its own, and gives them back
+    // (Field). Set before a load.
+    void setBatched(bool batched) { batched_ = batched; }
+    bool batched() const { return batched_; }
+    // In batches: notes the record just appended to the store, to be settled
+    // with the others when the store is drained.
+    void Defer(const InformationField& field, std::string_view station, std::uint32_t prepared);
+    // The store's first `count` records leave it (written or held
+    // elsewhere): its record 1 is the beacon after them from now on.
+    void RecordsLeftStore(std::int32_t count) { recordsBefore_ += count; }
+    // The load's beacons from `beacon` on are back in the emptied store, as
+    // its records 1 on.
+    void RecordsBackInStore(std::int32_t beacon) { recordsBefore_ = beacon - 1; }
+    // The information field of the load's kept beacon `beacon`; in batches only.
+    InformationField Field(std::int32_t beacon) const;
 
     // Who heard record `number`, one name per copy, in load order; nothing
     // for a record read while the check was off.
@@ -46,6 +76,8 @@ public:
     // The same as indexes into StationNames(): 4 bytes a copy rather than a
     // name, for a beacon heard a million times.
     std::vector<std::uint32_t> HeardByStations(std::int32_t number) const;
+    // The same into `stations`, whose room is used again from record to record.
+    void HeardByStations(std::int32_t number, std::vector<std::uint32_t>& stations) const;
     const std::vector<std::string>& StationNames() const { return stations_; }
     // Whether record `number` was heard exactly twice. Told without counting
     // the copies: a beacon heard a million times costs no more per copy than
@@ -82,10 +114,31 @@ private:
         std::uint32_t station = 0;
         std::uint32_t previous = kNone;
     };
+    // The field without its identifier, which every COM beacon shares.
+    using FieldKey = std::array<std::uint8_t, kInformationBytes - 1>;
+    struct Deferred {
+        std::uint32_t hash = 0;
+        std::uint32_t station = 0;
+        FieldKey key{};
+    };
 
-    // The slot that holds a record with these values, or the free slot where
-    // they belong.
-    std::size_t Probe(const TelemetryState& state, const FieldValues& values, std::uint32_t hash);
+    // The slot that holds the beacon `isCopyOf` takes for one of its copies,
+    // or the free slot where it belongs.
+    template <typename IsCopyOf>
+    std::size_t Probe(std::uint32_t hash, IsCopyOf isCopyOf);
+    // Notes the beacon found in `slot` as the load's beacon `beacon`, or a
+    // copy of the one there; returns the copied beacon's number, 0 for none.
+    std::int32_t Note(std::size_t slot, std::int32_t beacon, std::uint32_t hash, std::uint32_t station,
+                      const FieldKey* key);
+    // The deferred beacons in order: whether each is kept.
+    template <typename OnEach>
+    void SettleDeferred(OnEach kept);
+    friend void SettleCopies(TelemetryState& state);
+    // Entry of record `number` of the store; none when it has none.
+    const Kept* KeptOf(std::int32_t number) const;
+    // Records read while the check was off are not looked at again: the
+    // entries up to `beacons` are left empty.
+    void PassOver(std::size_t beacons);
     void Grow();
     std::uint32_t StationId(std::string_view name);
 
@@ -114,6 +167,10 @@ private:
     std::size_t used_ = 0;
     RecordStore<Kept> kept_;   // entry n - 1 for record n
     RecordStore<Copy> copies_;
+    RecordStore<FieldKey> fields_;  // entry b - 1 for beacon b, in batches
+    std::vector<Deferred> deferred_;
+    bool batched_ = false;
+    std::int32_t recordsBefore_ = 0;
     std::vector<std::string> stations_;
     std::unordered_map<std::string, std::uint32_t> stationIds_;
     std::uint32_t lastStation_ = kNone;
@@ -124,7 +181,12 @@ private:
 // lists who heard each copy, the first included. A beacon heard once keeps
 // its AuxText as decoded (the observer where the input names one). Who heard
 // a copy is the observer where the input names one, else the file's name.
-// `prepared` is what BeaconCopies::Prepare gave for the record's frame.
-void KeepFirstCopyOnly(TelemetryState& state, std::uint32_t prepared);
+// `prepared` is what BeaconCopies::Prepare gave for the record's
+// information `field`. In batches the record is only noted, for SettleCopies.
+void KeepFirstCopyOnly(TelemetryState& state, const InformationField& field, std::uint32_t prepared);
+
+// In batches: takes the copies among the records appended since the last call
+// off the store, keeping the others in order. Nothing otherwise.
+void SettleCopies(TelemetryState& state);
 
 }  // namespace norvane

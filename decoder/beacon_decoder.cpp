@@ -32,6 +32,11 @@ std::uint8_t ByteAt(const TelemetryState& state, int p)
     return static_cast<std::uint8_t>(state.FrameBytes[static_cast<std::size_t>(p)]);
 }
 
+auto StateBytes(const TelemetryState& state)
+{
+    return [&state](int p) { return ByteAt(state, p); };
+}
+
 // Each address character is stored shifted left by one bit; a half goes to
 // the even neighbour, as the original division rounds.
 char CallsignChar(std::uint8_t b)
@@ -48,48 +53,71 @@ void PutCallsign(char* out, const TelemetryState& state, int firstPosition)
         out[i] = CallsignChar(ByteAt(state, firstPosition + i));
 }
 
-template <Kind kind>
-double SlotValue(const TelemetryState& state, int position)
-{
-    if constexpr (kind == Kind::U8)
-        return ByteAt(state, position);
-    else if constexpr (kind == Kind::U32)
-        return GetUInt32LE(state, position);
-    else if constexpr (kind == Kind::U16)
-        return GetUInt16LE(state, position);
-    else if constexpr (kind == Kind::I16)
-        return GetInt16LE(state, position);
-    else if constexpr (kind == Kind::I8)
-        return GetInt8(state, position);
-    else
-        return static_cast<double>(GetUInt16LE(state, position)) * 0.025 - 68.5;
-}
-
 // The little-endian number of Width bytes from position p. It is the number
 // BytesToNumber assembles from the same bytes (a test holds them together),
 // without its range checks and double arithmetic, which the fixed widths
 // never need and which a million beacons feel.
-template <std::size_t Width>
-std::uint32_t ReadLE(const TelemetryState& state, int p)
+template <std::size_t Width, typename Byte>
+std::uint32_t ReadLE(Byte byteAt, int p)
 {
     std::uint32_t value = 0;
     for (std::size_t i = Width; i-- > 0;)
-        value = (value << 8) | ByteAt(state, p + static_cast<int>(i));
+        value = (value << 8) | byteAt(p + static_cast<int>(i));
     return value;
+}
+
+// A slot's value from the information field; `p` is its FrameBytes position.
+template <Kind kind>
+double SlotValue(const InformationField& field, int p)
+{
+    const auto at = [&](int position) {
+        return field[static_cast<std::size_t>(position - kInformationFirst)];
+    };
+    if constexpr (kind == Kind::U8)
+        return at(p);
+    else if constexpr (kind == Kind::U32)
+        return ReadLE<4>(at, p);
+    else if constexpr (kind == Kind::U16)
+        return ReadLE<2>(at, p);
+    else if constexpr (kind == Kind::I16)
+        return static_cast<std::int16_t>(ReadLE<2>(at, p));
+    else if constexpr (kind == Kind::I8)
+        return static_cast<std::int8_t>(at(p));
+    else
+        return static_cast<double>(ReadLE<2>(at, p)) * 0.025 - 68.5;
 }
 
 }  // namespace
 
-std::uint32_t GetUInt32LE(const TelemetryState& state, int p) { return ReadLE<4>(state, p); }
+std::uint32_t GetUInt32LE(const TelemetryState& state, int p) { return ReadLE<4>(StateBytes(state), p); }
 
-std::int32_t GetUInt16LE(const TelemetryState& state, int p) { return static_cast<std::int32_t>(ReadLE<2>(state, p)); }
-
-std::int16_t GetInt16LE(const TelemetryState& state, int p) { return static_cast<std::int16_t>(ReadLE<2>(state, p)); }
-
-std::int16_t GetInt8(const TelemetryState& state, int p)
+std::int32_t GetUInt16LE(const TelemetryState& state, int p)
 {
-    const int v = ByteAt(state, p);
-    return static_cast<std::int16_t>(v > 127 ? v - 256 : v);
+    return static_cast<std::int32_t>(ReadLE<2>(StateBytes(state), p));
+}
+
+std::int16_t GetInt16LE(const TelemetryState& state, int p)
+{
+    return static_cast<std::int16_t>(ReadLE<2>(StateBytes(state), p));
+}
+
+std::int16_t GetInt8(const TelemetryState& state, int p) { return static_cast<std::int8_t>(ByteAt(state, p)); }
+
+InformationField InformationFieldOf(const TelemetryState& state)
+{
+    InformationField field;
+    for (std::size_t i = 0; i < kInformationBytes; ++i)
+        field[i] = ByteAt(state, kInformationFirst + static_cast<int>(i));
+    return field;
+}
+
+void DecodeInformationField(const InformationField& field, FieldValues& values)
+{
+    // Unrolled at compile time: each slot becomes its own read, with no
+    // switch on its kind.
+    [&]<std::size_t... Slot>(std::index_sequence<Slot...>) {
+        ((values[Slot] = SlotValue<kBeaconLayout[Slot].kind>(field, kBeaconLayout[Slot].position)), ...);
+    }(std::make_index_sequence<kBeaconFields>{});
 }
 
 double BytesToNumber(std::span<const std::uint8_t> bytes, std::int32_t first, std::int32_t last, bool isUnsigned,
@@ -122,7 +150,8 @@ void DecodeComBeacon(TelemetryState& state, WindowOps& window)
 {
     static const std::string title = "COM Health / Diagnostics";
     window.SetPacketTitle(title);
-    const std::uint32_t copyKey = state.CountEachBeaconOnce ? state.Copies.Prepare(state.FrameBytes.data()) : 0;
+    const InformationField field = InformationFieldOf(state);
+    const std::uint32_t copyKey = state.CountEachBeaconOnce ? state.Copies.Prepare(field) : 0;
 
     ++state.RecordCount;
     if (state.Records.size() < static_cast<std::size_t>(state.RecordCount))
@@ -139,16 +168,12 @@ void DecodeComBeacon(TelemetryState& state, WindowOps& window)
     PutCallsign(linkPath + 10, state, 1);
     record.LinkPath = std::string_view(linkPath, kLinkPathLength);
 
-    // Unrolled at compile time: each slot becomes its own read, with no
-    // switch on its kind.
-    [&]<std::size_t... Slot>(std::index_sequence<Slot...>) {
-        ((record.Values[Slot] = SlotValue<kBeaconLayout[Slot].kind>(state, kBeaconLayout[Slot].position)), ...);
-    }(std::make_index_sequence<kBeaconFields>{});
+    DecodeInformationField(field, record.Values);
 
     // An entry may be reused from an earlier load: its text is always set.
     record.AuxText = state.ObserverText;
     if (state.CountEachBeaconOnce)
-        KeepFirstCopyOnly(state, copyKey);
+        KeepFirstCopyOnly(state, field, copyKey);
 }
 
 }  // namespace norvane

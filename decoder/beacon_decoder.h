@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "information_field.h"
 #include "telemetry_state.h"
 #include "window_ops.h"
 
@@ -10,6 +11,12 @@ namespace norvane {
 
 // Appends the COM beacon now in FrameBytes to the store as a new record.
 void DecodeComBeacon(TelemetryState& state, WindowOps& window);
+
+// The information field of the frame now in FrameBytes.
+InformationField InformationFieldOf(const TelemetryState& state);
+// The record values read from an information field. No two different fields
+// give the same values.
+void DecodeInformationField(const InformationField& field, FieldValues& values);
 
 // Little-endian readers of FrameBytes at position p.
 std::uint32_t GetUInt32LE(const TelemetryState& state, int p);

@@ -6,6 +6,7 @@
 
 #include "beacon_decoder.h"
 #include "binary_stamp.h"
+#include "information_field.h"
 
 namespace norvane {
 namespace {
@@ -28,7 +29,6 @@ constexpr HexPairs MakeHexPairs()
 }
 constexpr HexPairs kHexPairs = MakeHexPairs();
 constexpr std::size_t kBeaconLength = 58;
-constexpr int kComIdentifier = 3;
 constexpr std::size_t kStampLength = 19;
 
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }

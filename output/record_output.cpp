@@ -20,6 +20,26 @@ bool RecordOutput::writeHeader(const TelemetryState& state)
 
 bool RecordOutput::drain(TelemetryState& state)
 {
+    SettleCopies(state);
+    if (state.CountEachBeaconOnce && format_ != Format::Csv) {
+        held_.take(state);
+        return ok_;
+    }
+    return write(state);
+}
+
+bool RecordOutput::finishLoad(TelemetryState& state)
+{
+    drain(state);
+    // Given back in batches, so that the store never holds more than one.
+    constexpr std::int32_t kBatch = 4096;
+    while (ok_ && held_.giveBack(state, kBatch))
+        write(state);
+    return ok_;
+}
+
+bool RecordOutput::write(TelemetryState& state)
+{
     // A file's lines go out in pieces of some kilobytes, live lines one by
     // one as each is flushed.
     constexpr std::size_t kPiece = 32 * 1024;
@@ -33,8 +53,8 @@ bool RecordOutput::drain(TelemetryState& state)
         } else if (format_ == Format::InfluxLines) {
             influx_.append(line_, state, n);
         } else if (state.CountEachBeaconOnce) {
-            const std::vector<std::uint32_t> stations = state.Copies.HeardByStations(n);
-            const HeardByList heardBy{stations, state.Copies.StationNames()};
+            state.Copies.HeardByStations(n, heardBy_);
+            const HeardByList heardBy{heardBy_, state.Copies.StationNames()};
             json_.append(line_, state.record(n), written_, &heardBy);
         } else {
             json_.append(line_, state.record(n), written_);
@@ -46,6 +66,8 @@ bool RecordOutput::drain(TelemetryState& state)
     }
     if (!line_.empty())
         put();
+    if (state.CountEachBeaconOnce)
+        state.Copies.RecordsLeftStore(state.RecordCount);
     state.RecordCount = 0;
     return ok_;
 }

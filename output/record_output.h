@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "decoder/held_records.h"
 #include "decoder/number_text.h"
 #include "decoder/telemetry_state.h"
 #include "json_lines.h"
@@ -35,13 +37,18 @@ public:
     // The CSV header (nothing for JSON Lines and line protocol).
     bool writeHeader(const TelemetryState& state);
     // Writes every record now in the store, then leaves the store empty. A
-    // load that counts each beacon once is drained once, at its end: its JSON
-    // lines name who heard every copy, as RecordJsonLine's do.
+    // load that counts each beacon once must let records leave the store
+    // (BeaconCopies::setBatched); its JSON lines and points name who
+    // heard every copy, as RecordJsonLine's do, so they are held until
+    // finishLoad, while its CSV lines go out at once.
     bool drain(TelemetryState& state);
+    // The load has ended: writes what the store and the held records hold.
+    bool finishLoad(TelemetryState& state);
     bool flush();
     bool ok() const { return ok_; }
 
 private:
+    bool write(TelemetryState& state);
     bool put();
 
     std::FILE* out_;
@@ -55,6 +62,8 @@ private:
     bool ok_ = true;
     std::int64_t written_ = 0;
     std::string line_;
+    HeldRecords held_;
+    std::vector<std::uint32_t> heardBy_;
 };
 
 }  // namespace norvane

@@ -140,4 +140,14 @@ std::vector<std::uint8_t> SamplePass(int beacons, int stampEvery, unsigned seed)
     return log;
 }
 
+std::vector<std::uint8_t> OneBeaconRepeated(int times)
+{
+    const std::vector<std::uint8_t> one = SamplePass(1, 1, 7);
+    std::vector<std::uint8_t> log;
+    log.reserve(one.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i)
+        log.insert(log.end(), one.begin(), one.end());
+    return log;
+}
+
 }  // namespace norvane::samples

@@ -45,4 +45,8 @@ void AppendKiss(std::vector<std::uint8_t>& log, const std::vector<std::uint8_t>&
 // Deterministic for a given seed.
 std::vector<std::uint8_t> SamplePass(int beacons, int stampEvery, unsigned seed);
 
+// The first beacon of SamplePass `times` times, each after a stamp frame of
+// its own: one beacon heard over and over.
+std::vector<std::uint8_t> OneBeaconRepeated(int times);
+
 }  // namespace norvane::samples

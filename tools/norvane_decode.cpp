@@ -188,8 +188,6 @@ int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane:
     if (!output.writeHeader(state))
         return OutputFailed();
 
-    // Counting each beacon once needs every record until the load ends.
-    const bool stream = !options.unique;
     norvane::WindowOps noWindow;
     norvane::WindowOps& window = submitting ? submitting->window() : noWindow;
     DrainingMonitor monitor(state, output);
@@ -199,7 +197,8 @@ int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane:
         // Who heard a stream's beacons: the name as given, "-" for standard
         // input (a log file's reader sets it too).
         state.SourceName = norvane::FileNameOf(path);
-        if (stream)
+        // Counting each beacon once writes its points when the load ends, as one input.
+        if (!options.unique)
             output.startInput();
         if (submitting)
             submitting->startFile(path);
@@ -208,7 +207,7 @@ int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane:
             norvane::StopSignal::Install();
             output.setFlushEachLine(true);
             norvane::WatchedFdSource input(0, false);
-            read = norvane::ReadKiss(state, input, window, stream ? &monitor : nullptr);
+            read = norvane::ReadKiss(state, input, window, &monitor);
         } else {
             // A FIFO or a device (a serial port) is a KISS stream shown as it
             // arrives, like standard input; telling log forms apart would wait
@@ -217,16 +216,14 @@ int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane:
             const bool regular = std::filesystem::is_regular_file(path, ignored);
             output.setFlushEachLine(!regular);
             std::string skipped;
-            read = regular ? norvane::ReadLogFile(state, path, window, norvane::FileKinds::Any,
-                                                  stream ? &monitor : nullptr, &skipped)
-                           : norvane::ReadKissFile(state, path, window, norvane::FileKinds::Any,
-                                                   stream ? &monitor : nullptr);
+            read = regular ? norvane::ReadLogFile(state, path, window, norvane::FileKinds::Any, &monitor, &skipped)
+                           : norvane::ReadKissFile(state, path, window, norvane::FileKinds::Any, &monitor);
             if (!skipped.empty())
                 std::fprintf(stderr, "norvane-decode: %s\n", skipped.c_str());
         }
         if (read.end == norvane::ReadEnd::Stopped && norvane::StopSignal::stopped())
             break;  // a stop signal while points go to a database: send what was decoded
-        if ((stream && !output.drain(state)) || read.end == norvane::ReadEnd::Stopped)
+        if (!output.drain(state) || read.end == norvane::ReadEnd::Stopped)
             return OutputFailed();
         if (read.error == std::errc::operation_canceled)
             break;  // a stop signal: what was decoded is out, and that is all
@@ -238,8 +235,7 @@ int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane:
             break;
         }
     }
-    if (!stream)
-        output.drain(state);
+    output.finishLoad(state);
     if (!output.flush())
         return OutputFailed();
     return readFailed ? 1 : 0;
@@ -376,7 +372,8 @@ int main(int argc, char** argv)
     norvane::TelemetryState state;
     state.CountEachBeaconOnce = options.unique;
     if (options.unique) {
-        state.Records.setBlockHint(norvane::AdviseHugePages);
+        // Records leave the store as they are written or held.
+        state.Copies.setBatched(true);
         state.Copies.setTableHint(norvane::AdviseHugePages);
     }
     norvane::WindowOps noWindow;

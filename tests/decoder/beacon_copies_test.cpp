@@ -2,7 +2,10 @@
 // only note who heard them.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "decoder/field_table.h"
+#include "decoder/held_records.h"
 #include "decoder/log_file_reader.h"
 #include "log_fixtures.h"
 
@@ -134,6 +137,89 @@ TEST_F(CountOnce, TurnedOnWithinALoadLooksOnlyAtWhatFollows)
     EXPECT_EQ(BeaconIds(state), std::vector<int>({1, 1, 1, 2}));
     EXPECT_EQ(state.Copies.HeardBy(1), Names{});
     EXPECT_EQ(state.Copies.HeardBy(3), Names({"b.kss", "b.kss"}));
+}
+
+// A binary stamp: milliseconds since 1970, big-endian, after command 0x09.
+Bytes MillisecondStamp(std::uint64_t milliseconds)
+{
+    Bytes frame{0x09};
+    for (int shift = 56; shift >= 0; shift -= 8)
+        frame.push_back(static_cast<std::uint8_t>(milliseconds >> shift));
+    return frame;
+}
+
+// Settles the copies of every piece read and holds the records that remain,
+// as the command-line decoder does when its lines must wait for the load's end.
+class HoldingMonitor : public ReadMonitor {
+public:
+    HoldingMonitor(TelemetryState& state, HeldRecords& held) : state_(state), held_(held) {}
+    bool KeepReading(std::uint64_t, std::optional<std::uint64_t>) override
+    {
+        ++pieces;
+        SettleCopies(state_);
+        held_.take(state_);
+        return true;
+    }
+    int pieces = 0;
+
+private:
+    TelemetryState& state_;
+    HeldRecords& held_;
+};
+
+// Copies settled a batch at a time, with records leaving the store between
+// batches and coming back when the load ends, give what one by one gives:
+// the same records in the same order, and the same stations for each.
+TEST_F(CountOnce, InBatchesTheRecordsAndWhoHeardThemAreAsOneByOne)
+{
+    // Copies within a piece and across pieces and files; stamps of seconds
+    // and of milliseconds, so that records share their receive time in runs.
+    Bytes a, b;
+    std::set<std::uint32_t> distinct;
+    for (std::uint32_t i = 0; i < 6000; ++i) {
+        if (i % 40 == 0)
+            samples::AppendKiss(a, i % 80 ? StampText(static_cast<int>(i / 40 % 40)) : MillisecondStamp(1609885690000 + i));
+        samples::AppendKiss(a, Beacon(i % 5000));
+        distinct.insert(i % 5000);
+        if (i % 3 == 0) {
+            samples::AppendKiss(b, Patched(Beacon(i * 7 % 9000), {{8, static_cast<std::uint8_t>(('A' + i % 5) << 1)}}));
+            distinct.insert(i * 7 % 9000);
+        }
+    }
+    const std::string pathA = dir.write("a.kss", a), pathB = dir.write("b.kss", b);
+    for (const std::string& path : {pathA, pathB})
+        ASSERT_TRUE(ReadLogFile(state, path, window)) << path;
+
+    TelemetryState batched;
+    batched.CountEachBeaconOnce = true;
+    batched.Copies.setBatched(true);
+    InitFieldTable(batched, window);
+    HeldRecords held;
+    HoldingMonitor monitor(batched, held);
+    for (const std::string& path : {pathA, pathB})
+        ASSERT_TRUE(ReadLogFile(batched, path, window, FileKinds::Any, &monitor)) << path;
+    SettleCopies(batched);
+    held.take(batched);
+    ASSERT_GT(monitor.pieces, 4) << "the copies are settled in several batches";
+
+    std::int32_t n = 0;
+    while (held.giveBack(batched, 1000)) {
+        ASSERT_LE(batched.RecordCount, 1000);
+        for (std::int32_t i = 1; i <= batched.RecordCount; ++i) {
+            ++n;
+            ASSERT_LE(n, state.RecordCount);
+            const TelemetryRecord& expected = state.record(n);
+            const TelemetryRecord& given = batched.record(i);
+            ASSERT_TRUE(std::equal(expected.Values.begin(), expected.Values.end(), given.Values.begin()))
+                << "record " << n;
+            ASSERT_EQ(given.RxTime, expected.RxTime) << "record " << n;
+            ASSERT_EQ(given.RxMilliseconds, expected.RxMilliseconds) << "record " << n;
+            ASSERT_EQ(given.LinkPath, expected.LinkPath) << "record " << n;
+            ASSERT_EQ(batched.Copies.HeardBy(i), state.Copies.HeardBy(n)) << "record " << n;
+        }
+    }
+    EXPECT_EQ(n, state.RecordCount) << "every kept record comes back once";
+    EXPECT_EQ(state.RecordCount, static_cast<std::int32_t>(distinct.size()));
 }
 
 TEST_F(CountOnce, TheIndexStaysSmallAtScaleAndOffersLargeTablesForHugePages)

@@ -45,6 +45,21 @@ protected:
         return nlohmann::json::parse(*line);
     }
 
+    // The writing end of `fifo`, opened without waiting as soon as the
+    // decoder has opened its end; -1, and a failure, when it does not in time.
+    int openFifoWriter(const std::string& fifo, const ChildProcess& decoder)
+    {
+        int writer = -1;
+        for (int tries = 0; writer < 0 && tries < 500; ++tries) {
+            writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer < 0)
+                std::this_thread::sleep_for(20ms);
+        }
+        if (writer < 0)
+            ADD_FAILURE() << "the decoder did not open the FIFO: " << decoder.err();
+        return writer;
+    }
+
     ScratchDir dir;
     KissTestServer server;
 };
@@ -377,13 +392,8 @@ TEST_F(LiveDecodeTest, StreamsAreNamedAsGivenWhenCountingOnce)
     auto decoder = StartDecoder(dir, {"--unique", "--json", fifo, file, "-"});
     ASSERT_TRUE(decoder->write(Kiss({Beacon(1), Beacon(1)})));
     decoder->closeInput();
-    int writer = -1;
-    for (int tries = 0; writer < 0 && tries < 500; ++tries) {
-        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (writer < 0)
-            std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_GE(writer, 0) << "the decoder did not open the FIFO: " << decoder->err();
+    const int writer = openFifoWriter(fifo, *decoder);
+    ASSERT_GE(writer, 0);
     const Bytes radio = Kiss({Beacon(2)});
     EXPECT_EQ(::write(writer, radio.data(), radio.size()), static_cast<ssize_t>(radio.size()));
     ::close(writer);
@@ -402,14 +412,8 @@ TEST_F(LiveDecodeTest, ANamedFifoIsDecodedAsItArrives)
     const std::string fifo = dir.path("radio.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     auto decoder = StartDecoder(dir, {"--json", fifo});
-    // Opened without waiting, as soon as the decoder has opened its end.
-    int writer = -1;
-    for (int tries = 0; writer < 0 && tries < 500; ++tries) {
-        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (writer < 0)
-            std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_GE(writer, 0) << "the decoder did not open the FIFO: " << decoder->err();
+    const int writer = openFifoWriter(fifo, *decoder);
+    ASSERT_GE(writer, 0);
     ::fcntl(writer, F_SETFL, 0);
     const Bytes first = Kiss({Beacon(1)});
     ASSERT_EQ(::write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));

@@ -338,6 +338,65 @@ TEST_F(NorvaneDecodeTest, UniqueKeepsTheFirstCopyAndNamesWhoHeardEach)
     EXPECT_EQ(csv.out.find("a-home"), std::string::npos);
 }
 
+// A load far larger than one piece of a read, with copies within a file and
+// across files: counting each beacon once gives the plain lines of the first
+// copies, in load order, numbered anew, each naming every station that heard
+// it. Built from the plain output of each file, so every byte is compared.
+TEST_F(NorvaneDecodeTest, UniqueOverALargeLoadIsThePlainLoadWithoutLaterCopies)
+{
+    // b.kss opens with a stamp of its own: the receive time of a load goes on
+    // from one file to the next.
+    Bytes a, b = Kiss({samples::StampFrame("2021-01-05 23:00:00")});
+    for (std::uint32_t i = 0; i < 9000; ++i) {
+        if (i % 50 == 0)
+            samples::AppendKiss(a, samples::StampFrame("2021-01-05 22:" + std::to_string(10 + i / 200 % 50) + ":00"));
+        samples::AppendKiss(a, samples::BeaconFrame(BeaconAt(i % 7000)));
+        if (i % 2 == 0)
+            samples::AppendKiss(b, samples::BeaconFrame(BeaconAt(6000 + i)));
+    }
+    const std::vector<std::pair<std::string, std::string>> files{{dir.write("a.kss", a), "a.kss"},
+                                                                 {dir.write("b.kss", b), "b.kss"}};
+
+    // Each file's plain lines, first copies first, with who heard each.
+    std::vector<std::string> csv;
+    std::vector<nlohmann::ordered_json> json;  // keys in the order written
+    std::map<std::string, std::size_t> firstOf;  // CSV line (the values) -> index
+    for (const auto& [path, name] : files) {
+        const DecoderRun plainCsv = Decode({path});
+        const DecoderRun plainJson = Decode({"--json", path});
+        ASSERT_EQ(plainCsv.status + plainJson.status, 0) << plainCsv.err << plainJson.err;
+        std::istringstream lines(plainCsv.out.substr(kHeader.size()));
+        std::istringstream records(plainJson.out);
+        std::string line, record;
+        while (std::getline(records, record)) {
+            ASSERT_TRUE(std::getline(lines, line));
+            const auto [at, first] = firstOf.try_emplace(line, csv.size());
+            if (first) {
+                csv.push_back(line + "\n");
+                json.push_back(nlohmann::ordered_json::parse(record));
+                json.back()["record"] = csv.size();
+                json.back()["heard_by"] = nlohmann::json::array();
+            }
+            json[at->second]["heard_by"].push_back(name);
+        }
+    }
+    ASSERT_GT(json.size(), 8192u) << "more records than the decoder gives back at once";
+
+    const DecoderRun unique = Decode({"--unique", files[0].first, files[1].first});
+    ASSERT_EQ(unique.status, 0) << unique.err;
+    std::string expected = kHeader;
+    for (const std::string& line : csv)
+        expected += line;
+    EXPECT_TRUE(unique.out == expected) << "CSV lines differ";
+
+    const DecoderRun uniqueJson = Decode({"--unique", "--json", files[0].first, files[1].first});
+    ASSERT_EQ(uniqueJson.status, 0) << uniqueJson.err;
+    std::string expectedJson;
+    for (const nlohmann::ordered_json& record : json)
+        expectedJson += record.dump() + "\n";
+    EXPECT_TRUE(uniqueJson.out == expectedJson) << "JSON lines differ";
+}
+
 TEST_F(NorvaneDecodeTest, SkippedLinesAreReportedAndTheReadStillSucceeds)
 {
     const std::string exported = dir.write(
