@@ -128,7 +128,20 @@ void InfluxSender::closeBatch()
 void InfluxSender::run()
 {
     std::unique_lock lock(mutex_);
+    sendWaiting(lock);
+    ended_ = true;
+    changed_.notify_all();
+}
+
+void InfluxSender::sendWaiting(std::unique_lock<std::mutex>& lock)
+{
     for (;;) {
+        if (gaveUp_) {
+            waiting_.clear();
+            waitingPoints_ = 0;
+            filling_ = Batch{};
+            return;
+        }
         if (waiting_.empty()) {
             const auto due = fillingSince_ + kBatchAge;
             if (filling_.points > 0 && (finishing_ || std::chrono::steady_clock::now() >= due)) {
@@ -178,6 +191,7 @@ void InfluxSender::send(const Batch& batch)
                 ? ReadWriteAnswer(answer.status, answer.body, target_.url, target_.database, batch.points)
                 : WriteAnswer{WriteOutcome::Retry, 0, "InfluxDB at " + target_.url + " cannot be reached: " + answer.error};
         std::unique_lock lock(mutex_);
+        unreachable_ = answer.status == 0;
         switch (read.outcome) {
         case WriteOutcome::Written:
             counts_.written += batch.points;
@@ -200,6 +214,8 @@ void InfluxSender::send(const Batch& batch)
         case WriteOutcome::Retry:
             break;
         }
+        if (gaveUp_)
+            return;  // stopped while the batch was on its way
         ++failures;
         if (limited && failures >= kTries) {
             gaveUp_ = true;
@@ -210,7 +226,9 @@ void InfluxSender::send(const Batch& batch)
         const auto wait = delay.next();
         status_(read.message + ", retrying in " + std::to_string(wait.count()) + " s");
         // The end of live input cuts a long wait short: the counted tries start then.
-        changed_.wait_for(lock, wait, [&] { return !limited && !live_; });
+        changed_.wait_for(lock, wait, [&] { return (!limited && !live_) || gaveUp_; });
+        if (gaveUp_)
+            return;
         if (!limited && !live_) {
             limited = true;
             failures = 0;
@@ -258,20 +276,47 @@ void InfluxSender::inputEnded()
 
 void InfluxSender::finish()
 {
-    {
-        std::lock_guard lock(mutex_);
-        finishing_ = true;
-        live_ = false;
-        changed_.notify_all();
-    }
+    finishLater();
     if (thread_.joinable())
         thread_.join();
+}
+
+void InfluxSender::finishLater()
+{
+    std::lock_guard lock(mutex_);
+    finishing_ = true;
+    live_ = false;
+    changed_.notify_all();
+}
+
+void InfluxSender::stop()
+{
+    std::lock_guard lock(mutex_);
+    finishing_ = true;
+    live_ = false;
+    gaveUp_ = true;
+    changed_.notify_all();
+}
+
+bool InfluxSender::done() const
+{
+    std::lock_guard lock(mutex_);
+    return ended_;
+}
+
+bool InfluxSender::wouldWait() const
+{
+    std::lock_guard lock(mutex_);
+    return waiting_.size() >= kWaitingBatches && !refused_ && !gaveUp_;
 }
 
 InfluxSender::Counts InfluxSender::counts() const
 {
     std::lock_guard lock(mutex_);
-    return counts_;
+    Counts counts = counts_;
+    counts.waiting = gaveUp_ || refused_ ? 0 : waitingPoints_ + filling_.points;
+    counts.unreachable = unreachable_ && !ended_;
+    return counts;
 }
 
 bool InfluxSender::refused() const

@@ -62,11 +62,23 @@ public:
     void inputEnded();
     // Sends what is waiting and ends the sending thread.
     void finish();
+    // As finish(), without waiting for it: a window keeps running meanwhile
+    // and asks done().
+    void finishLater();
+    // Nothing more is sent: what waits is dropped and a wait for a retry ends
+    // now; the batch on its way (if any) is the last.
+    void stop();
+    // The sending thread has ended (after finishLater(), stop() or a refusal).
+    bool done() const;
+    // add() of a full batch would wait for the server now (files only).
+    bool wouldWait() const;
 
     struct Counts {
         std::uint64_t handed = 0;   // points added
         std::uint64_t written = 0;  // points the server stored
         std::uint64_t notSent = 0;  // live points beyond kMostWaitingLive
+        std::uint64_t waiting = 0;  // points not yet taken by the server, nor given up
+        bool unreachable = false;   // the last try got no answer at all
     };
     Counts counts() const;
     bool refused() const;
@@ -87,6 +99,7 @@ private:
     };
 
     void run();
+    void sendWaiting(std::unique_lock<std::mutex>& lock);
     // Sends one batch until the server took it, refused it or was given up.
     void send(const Batch& batch);
     Post post(const Batch& batch);
@@ -106,6 +119,8 @@ private:
     bool finishing_ = false;
     bool refused_ = false;
     bool gaveUp_ = false;
+    bool ended_ = false;
+    bool unreachable_ = false;
     Batch filling_;
     std::chrono::steady_clock::time_point fillingSince_;
     std::deque<Batch> waiting_;

@@ -34,6 +34,7 @@ namespace norvane {
 class ChartExplorer;
 class FrameLogModel;
 class HistoryChart;
+class InfluxCommands;
 class UserPrompts;
 class WindowSnapshot;
 
@@ -113,6 +114,8 @@ private slots:
     void MenuFileCountOnce_Click();
     void MenuFileConnect_Click();
     void MenuFileDisconnect_Click();
+    void MenuFileSendLive_Click();
+    void SendToInflux_Click();
     void Check1_Click();
 
 private:
@@ -173,6 +176,7 @@ private:
     QListView* List4 = nullptr;
     QWidget* Picture2 = nullptr;
     QAction* MenuFileCountOnce = nullptr;
+    QAction* MenuFileSendLive = nullptr;
     FrameLogModel* frameLog_ = nullptr;
 
     std::vector<std::string> choice_;   // List3's entries as native paths: the files of the current load
@@ -191,6 +195,7 @@ private:
     WindowSnapshot* snapshot_ = nullptr;
     QString picturesFolder_;            // the default image folder when it is the user's pictures folder
     LiveConnection* live_ = nullptr;
+    InfluxCommands* influx_ = nullptr;
 };
 
 }  // namespace norvane
