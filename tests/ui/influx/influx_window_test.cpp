@@ -76,10 +76,11 @@ std::vector<nlohmann::json> AllPoints(InfluxTestServer& server, const std::strin
 // password.
 TEST_F(InfluxWindow, ALoadSentGivesTheCommandLinesPoints)
 {
-    // 50 stamps for 120 beacons; the copy's beacons were heard by another
-    // station (counted once: the same beacons, heard twice).
+    // 50 stamps for 6000 beacons; the copy's beacons were heard by another
+    // station (counted once: the same beacons, heard twice). More than two
+    // batches in all, so that the window hands them over in turns.
     const QString tagged = dir.filePath("tagged.kss");
-    testing::WriteTaggedLog(tagged, 120, 7);
+    testing::WriteTaggedLog(tagged, 6000, 7);
     ASSERT_TRUE(QFile::copy(tagged, dir.filePath("tagged copy.kss")));
     ASSERT_TRUE(QFile::copy(kSample, dir.filePath("pass.kss")));
     const QStringList load{dir.filePath("pass.kss"), tagged, dir.filePath("tagged copy.kss")};
