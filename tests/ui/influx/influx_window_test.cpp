@@ -28,6 +28,10 @@ using testing::WindowUnderTest;
 
 const QString kSample = QStringLiteral(NORVANE_SOURCE_DIR "/samples/pass.kss");
 
+// No message bus, so no keyring: a developer's own keyring never gets the
+// tests' passwords, and passwords are held for the session only.
+[[maybe_unused]] const bool kNoKeyring = qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+
 class InfluxWindow : public ::testing::Test {
 protected:
     void SetUp() override
