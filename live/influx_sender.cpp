@@ -37,6 +37,8 @@ std::size_t KeepAnswer(char* data, std::size_t, std::size_t size, void* answer)
 
 }  // namespace
 
+bool IsInfluxUrl(std::string_view url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+
 InfluxSender::InfluxSender(InfluxTarget target, bool live, StatusText status, std::function<void()> refused,
                            std::size_t mostWaiting)
     : target_(std::move(target)),

@@ -13,6 +13,9 @@
 
 namespace norvane {
 
+// A server's base address as the sender takes it: http://HOST:PORT or https://...
+bool IsInfluxUrl(std::string_view url);
+
 // Where points go: the server's base address, the database, and the user
 // and password when the server asks for them (empty: none).
 struct InfluxTarget {

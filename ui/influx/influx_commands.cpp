@@ -49,7 +49,7 @@ std::optional<InfluxChoice> InfluxCommands::KnownChoice()
 {
     const RememberedInflux remembered = settings_.influx();
     InfluxChoice choice{remembered.url, remembered.database, remembered.user, QString()};
-    if (!IsInfluxUrl(choice.url) || choice.database.isEmpty())
+    if (!IsInfluxUrl(choice.url.toStdString()) || choice.database.isEmpty())
         return std::nullopt;
     const std::optional<QString> password = KnownPassword(choice);
     if (!password)

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "live/influx_sender.h"
+
 namespace norvane {
 namespace {
 
@@ -19,16 +21,6 @@ QLineEdit* Field(QWidget* parent, const char* name, const QString& text)
 }
 
 }  // namespace
-
-bool IsInfluxUrl(const QString& url)
-{
-    const QString trimmed = url.trimmed();
-    for (const QString& scheme : {QStringLiteral("http://"), QStringLiteral("https://")}) {
-        if (trimmed.startsWith(scheme, Qt::CaseInsensitive) && trimmed.size() > scheme.size())
-            return true;
-    }
-    return false;
-}
 
 InfluxDialog::InfluxDialog(const InfluxChoice& proposed, QWidget* parent) : QDialog(parent)
 {
@@ -71,7 +63,7 @@ InfluxDialog::InfluxDialog(const InfluxChoice& proposed, QWidget* parent) : QDia
 void InfluxDialog::UpdateOk()
 {
     buttons_->button(QDialogButtonBox::Ok)
-        ->setEnabled(IsInfluxUrl(url_->text()) && !database_->text().trimmed().isEmpty());
+        ->setEnabled(IsInfluxUrl(url_->text().trimmed().toStdString()) && !database_->text().trimmed().isEmpty());
 }
 
 InfluxChoice InfluxDialog::choice() const

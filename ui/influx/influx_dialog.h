@@ -18,9 +18,6 @@ struct InfluxChoice {
     QString password;
 };
 
-// The server's base address is http://HOST:PORT or https://...
-bool IsInfluxUrl(const QString& url);
-
 // "Send to InfluxDB...": asks for the server, the database, the user and the
 // password, proposing the last choices.
 class InfluxDialog : public QDialog {
