@@ -58,6 +58,13 @@ InfluxSender::InfluxSender(InfluxTarget target, bool live, StatusText status, st
         // is lost and is sent again (the same points only replace themselves).
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepAnswer);
+        // A window that stops sending does not wait for a slow server's answer.
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION,
+                         +[](void* sender, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+                             return static_cast<InfluxSender*>(sender)->abandoned_.load() ? 1 : 0;
+                         });
         if (!target_.user.empty() || !target_.password.empty()) {
             curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
             curl_easy_setopt(curl, CURLOPT_USERNAME, target_.user.c_str());
@@ -297,6 +304,7 @@ void InfluxSender::stop()
     finishing_ = true;
     live_ = false;
     gaveUp_ = true;
+    abandoned_ = true;
     changed_.notify_all();
 }
 

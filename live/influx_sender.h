@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -123,6 +124,7 @@ private:
     bool refused_ = false;
     bool gaveUp_ = false;
     bool ended_ = false;
+    std::atomic<bool> abandoned_{false};  // stop(): a post on its way ends too
     bool unreachable_ = false;
     Batch filling_;
     std::chrono::steady_clock::time_point fillingSince_;

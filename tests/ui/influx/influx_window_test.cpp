@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLineEdit>
+#include <QTcpServer>
 #include <QTest>
 
 #include "tests/live/influx_test_server.h"
@@ -182,8 +183,9 @@ TEST_F(InfluxWindow, LiveRecordsArriveOncePerRecord)
 }
 
 // A refusal says what the command line says; a server that cannot be
-// reached is told with the points waiting, and Esc stops the send.
-TEST_F(InfluxWindow, RefusalsAndAnUnreachableServerAreToldAndEscStops)
+// reached is told with the points waiting; Esc stops a send that waits for
+// a server, away or silent.
+TEST_F(InfluxWindow, RefusalsAreToldAndEscStopsASendThatWaits)
 {
     w.Open({kSample});
     ASSERT_EQ(w.state.RecordCount, 48);
@@ -195,18 +197,30 @@ TEST_F(InfluxWindow, RefusalsAndAnUnreachableServerAreToldAndEscStops)
     EXPECT_TRUE(refused.contains("has no database \"missing\"; create it with: curl -XPOST")) << refused.toStdString();
     EXPECT_TRUE(refused.endsWith("0 of 48 points sent")) << refused.toStdString();
 
-    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(testing::FreeLoopbackPort());
-    Answer({url, "norvane", QString(), QString()});
-    testing::Trigger(*w.window, "SendToInflux");
-    ASSERT_TRUE(WaitForStatus(QStringLiteral("InfluxDB at %1 unreachable, 48 points waiting").arg(url), 5000))
-        << statuses.join("\n").toStdString();
+    // Nothing listens on the one port; the other takes the request and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString refusedUrl = QStringLiteral("http://127.0.0.1:%1").arg(testing::FreeLoopbackPort());
+    const QString silentUrl = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+    const std::pair<QString, QString> cases[] = {
+        {refusedUrl, QStringLiteral("InfluxDB at %1 unreachable, 48 points waiting").arg(refusedUrl)},
+        {silentUrl, QStringLiteral("InfluxDB: 0 points sent")},
+    };
     w.window->show();  // the Esc shortcut is the shown window's
     w.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
-    QTest::keyClick(w.window.get(), Qt::Key_Escape);
-    // Stopped at once, not after the tries that are left (1 + 2 + 4 + 8 s).
-    EXPECT_TRUE(WaitForStatus("InfluxDB: sending stopped, 0 points sent", 1500)) << statuses.join("\n").toStdString();
-    EXPECT_FALSE(influx().sendingLoad());
+    for (const auto& [url, waiting] : cases) {
+        SCOPED_TRACE(url.toStdString());
+        statuses.clear();
+        Answer({url, "norvane", QString(), QString()});
+        testing::Trigger(*w.window, "SendToInflux");
+        ASSERT_TRUE(WaitForStatus(waiting, 5000)) << statuses.join("\n").toStdString();
+        QTest::keyClick(w.window.get(), Qt::Key_Escape);
+        // Stopped at once: not after the tries that are left (1 + 2 + 4 + 8 s),
+        // nor after the answer that does not come.
+        EXPECT_TRUE(WaitForStatus("InfluxDB: sending stopped, 0 points sent", 2500)) << statuses.join("\n").toStdString();
+        EXPECT_FALSE(influx().sendingLoad());
+    }
 }
 
 }  // namespace
