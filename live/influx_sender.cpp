@@ -37,6 +37,8 @@ std::size_t KeepAnswer(char* data, std::size_t, std::size_t size, void* answer)
 
 }  // namespace
 
+bool IsInfluxUrl(std::string_view url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+
 InfluxSender::InfluxSender(InfluxTarget target, bool live, StatusText status, std::function<void()> refused,
                            std::size_t mostWaiting)
     : target_(std::move(target)),
@@ -56,6 +58,13 @@ InfluxSender::InfluxSender(InfluxTarget target, bool live, StatusText status, st
         // is lost and is sent again (the same points only replace themselves).
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepAnswer);
+        // A window that stops sending does not wait for a slow server's answer.
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION,
+                         +[](void* sender, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+                             return static_cast<InfluxSender*>(sender)->abandoned_.load() ? 1 : 0;
+                         });
         if (!target_.user.empty() || !target_.password.empty()) {
             curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
             curl_easy_setopt(curl, CURLOPT_USERNAME, target_.user.c_str());
@@ -128,7 +137,20 @@ void InfluxSender::closeBatch()
 void InfluxSender::run()
 {
     std::unique_lock lock(mutex_);
+    sendWaiting(lock);
+    ended_ = true;
+    changed_.notify_all();
+}
+
+void InfluxSender::sendWaiting(std::unique_lock<std::mutex>& lock)
+{
     for (;;) {
+        if (gaveUp_) {
+            waiting_.clear();
+            waitingPoints_ = 0;
+            filling_ = Batch{};
+            return;
+        }
         if (waiting_.empty()) {
             const auto due = fillingSince_ + kBatchAge;
             if (filling_.points > 0 && (finishing_ || std::chrono::steady_clock::now() >= due)) {
@@ -178,6 +200,7 @@ void InfluxSender::send(const Batch& batch)
                 ? ReadWriteAnswer(answer.status, answer.body, target_.url, target_.database, batch.points)
                 : WriteAnswer{WriteOutcome::Retry, 0, "InfluxDB at " + target_.url + " cannot be reached: " + answer.error};
         std::unique_lock lock(mutex_);
+        unreachable_ = answer.status == 0;
         switch (read.outcome) {
         case WriteOutcome::Written:
             counts_.written += batch.points;
@@ -200,6 +223,8 @@ void InfluxSender::send(const Batch& batch)
         case WriteOutcome::Retry:
             break;
         }
+        if (gaveUp_)
+            return;  // stopped while the batch was on its way
         ++failures;
         if (limited && failures >= kTries) {
             gaveUp_ = true;
@@ -210,7 +235,9 @@ void InfluxSender::send(const Batch& batch)
         const auto wait = delay.next();
         status_(read.message + ", retrying in " + std::to_string(wait.count()) + " s");
         // The end of live input cuts a long wait short: the counted tries start then.
-        changed_.wait_for(lock, wait, [&] { return !limited && !live_; });
+        changed_.wait_for(lock, wait, [&] { return (!limited && !live_) || gaveUp_; });
+        if (gaveUp_)
+            return;
         if (!limited && !live_) {
             limited = true;
             failures = 0;
@@ -258,20 +285,48 @@ void InfluxSender::inputEnded()
 
 void InfluxSender::finish()
 {
-    {
-        std::lock_guard lock(mutex_);
-        finishing_ = true;
-        live_ = false;
-        changed_.notify_all();
-    }
+    finishLater();
     if (thread_.joinable())
         thread_.join();
+}
+
+void InfluxSender::finishLater()
+{
+    std::lock_guard lock(mutex_);
+    finishing_ = true;
+    live_ = false;
+    changed_.notify_all();
+}
+
+void InfluxSender::stop()
+{
+    std::lock_guard lock(mutex_);
+    finishing_ = true;
+    live_ = false;
+    gaveUp_ = true;
+    abandoned_ = true;
+    changed_.notify_all();
+}
+
+bool InfluxSender::done() const
+{
+    std::lock_guard lock(mutex_);
+    return ended_;
+}
+
+bool InfluxSender::wouldWait() const
+{
+    std::lock_guard lock(mutex_);
+    return waiting_.size() >= kWaitingBatches && !refused_ && !gaveUp_;
 }
 
 InfluxSender::Counts InfluxSender::counts() const
 {
     std::lock_guard lock(mutex_);
-    return counts_;
+    Counts counts = counts_;
+    counts.waiting = gaveUp_ || refused_ ? 0 : waitingPoints_ + filling_.points;
+    counts.unreachable = unreachable_ && !ended_;
+    return counts;
 }
 
 bool InfluxSender::refused() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -12,6 +13,9 @@
 #include <thread>
 
 namespace norvane {
+
+// A server's base address as the sender takes it: http://HOST:PORT or https://...
+bool IsInfluxUrl(std::string_view url);
 
 // Where points go: the server's base address, the database, and the user
 // and password when the server asks for them (empty: none).
@@ -62,11 +66,23 @@ public:
     void inputEnded();
     // Sends what is waiting and ends the sending thread.
     void finish();
+    // As finish(), without waiting for it: a window keeps running meanwhile
+    // and asks done().
+    void finishLater();
+    // Nothing more is sent: what waits is dropped and a wait for a retry ends
+    // now; the batch on its way (if any) is the last.
+    void stop();
+    // The sending thread has ended (after finishLater(), stop() or a refusal).
+    bool done() const;
+    // add() of a full batch would wait for the server now (files only).
+    bool wouldWait() const;
 
     struct Counts {
         std::uint64_t handed = 0;   // points added
         std::uint64_t written = 0;  // points the server stored
         std::uint64_t notSent = 0;  // live points beyond kMostWaitingLive
+        std::uint64_t waiting = 0;  // points not yet taken by the server, nor given up
+        bool unreachable = false;   // the last try got no answer at all
     };
     Counts counts() const;
     bool refused() const;
@@ -87,6 +103,7 @@ private:
     };
 
     void run();
+    void sendWaiting(std::unique_lock<std::mutex>& lock);
     // Sends one batch until the server took it, refused it or was given up.
     void send(const Batch& batch);
     Post post(const Batch& batch);
@@ -106,6 +123,9 @@ private:
     bool finishing_ = false;
     bool refused_ = false;
     bool gaveUp_ = false;
+    bool ended_ = false;
+    std::atomic<bool> abandoned_{false};  // stop(): a post on its way ends too
+    bool unreachable_ = false;
     Batch filling_;
     std::chrono::steady_clock::time_point fillingSince_;
     std::deque<Batch> waiting_;

@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="
   cmake g++ make pkg-config build-essential
-  qt6-base-dev qt6-svg-dev libqcustomplot-dev
+  qt6-base-dev qt6-svg-dev libqcustomplot-dev qtkeychain-qt6-dev
   nlohmann-json3-dev libcurl4-openssl-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev

@@ -326,7 +326,7 @@ int main(int argc, char** argv)
             options.influx = true;
         } else if (arg == "--influx-url" && hasValue) {
             options.influxUrl = argv[++i];
-            if (options.influxUrl.rfind("http://", 0) != 0 && options.influxUrl.rfind("https://", 0) != 0)
+            if (!norvane::IsInfluxUrl(options.influxUrl))
                 return UsageError("--influx-url takes the server's address, http://HOST:PORT or https://...");
         } else if (arg == "--influx-db" && hasValue) {
             options.influxDb = argv[++i];

@@ -30,6 +30,7 @@
 #include "decoder/log_file_reader.h"
 #include "decoder/process_frame.h"
 #include "frame_log_model.h"
+#include "influx/influx_commands.h"
 #include "limit_marks.h"
 #include "load_progress.h"
 #include "log_file_drop.h"
@@ -121,6 +122,7 @@ Form1::Form1(TelemetryState& state, const StartupPlaces& places, QWidget* parent
 
     BuildControls();
     live_ = new LiveConnection(state_, *this, *this, places.configDir, this);
+    influx_ = new InfluxCommands(state_, places.configDir, [this](const QString& text) { SetStatusText(text); }, this);
     BuildMenu();
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &Form1::StopLoad);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -279,11 +281,13 @@ void Form1::BuildMenu()
           {"&Connect to KISS Server...", "MenuFileConnect", &Form1::MenuFileConnect_Click},
           {"&Disconnect", "MenuFileDisconnect", &Form1::MenuFileDisconnect_Click},
           {"Count &Each Beacon Once", "MenuFileCountOnce", &Form1::MenuFileCountOnce_Click, &Form1::MenuFileCountOnce},
+          {"Send &Live Records to InfluxDB", "MenuFileSendLive", &Form1::MenuFileSendLive_Click, &Form1::MenuFileSendLive},
           {"E&xit", "MenuFileExit", &Form1::MenuFileExit_Click, nullptr, QKeySequence::Quit}}},
         {"&TLM File", "MnuSettings",
          {{"Write &CSV File", "WriteCSVFile", &Form1::WriteCSVFile_Click},
           {"Write CSV File with Ti&mes", "WriteCSVFileWithTimes", &Form1::WriteCSVFileWithTimes_Click},
-          {"Write &TLM File", "WriteTLMFile", &Form1::WriteTLMFile_Click}}},
+          {"Write &TLM File", "WriteTLMFile", &Form1::WriteTLMFile_Click},
+          {"Send to &InfluxDB...", "SendToInflux", &Form1::SendToInflux_Click}}},
     };
 
     QMenuBar* bar = menuBar();
@@ -305,6 +309,7 @@ void Form1::BuildMenu()
     QAction* disconnect = bar->findChild<QAction*>(QStringLiteral("MenuFileDisconnect"));
     disconnect->setEnabled(false);
     connect(live_, &LiveConnection::activeChanged, disconnect, &QAction::setEnabled);
+    connect(influx_, &InfluxCommands::liveSendingChanged, MenuFileSendLive, &QAction::setChecked);
     // "Info" is a command of the menu bar itself, with no menu under it.
     QAction* info = bar->addAction(QStringLiteral("&Info"));
     info->setObjectName(QStringLiteral("MnuInfo"));
@@ -388,6 +393,7 @@ std::uint64_t Form1::BeginFileLoad()
 {
     const std::uint64_t generation = ++loadGeneration_;
     liveIsShown_ = false;
+    influx_->FileLoadStarted();
     InitFieldTable(state_, *this);
     for (QLineEdit* box : Text1)
         box->clear();
@@ -408,6 +414,7 @@ void Form1::ReadChoice(std::uint64_t generation)
         const QString path = NativePath(state_.InputPath);
         SetStatusText(path);
         progress.startFile(path, static_cast<int>(i + 1));
+        influx_->InputStarts(state_.RecordCount + 1, FileNameOf(state_.InputPath));
         QCoreApplication::processEvents();
         // A newer load (or Exit) ran meanwhile: its store must not receive this load's files.
         if (generation != loadGeneration_)
@@ -452,6 +459,7 @@ void Form1::StopLoad()
 {
     if (loadsRunning_ > 0)
         stopWanted_ = true;
+    influx_->StopSending();
 }
 
 void Form1::ShowStoppedLoad()
@@ -502,6 +510,7 @@ void Form1::StartLiveLoad(const std::string& recordingPath)
 {
     ++loadGeneration_;  // a running load stops, as for a newer "Open Kissfile"
     liveIsShown_ = true;
+    influx_->LiveLoadStarted();
     InitFieldTable(state_, *this);
     state_.RecordCount = 0;
     choice_.clear();
@@ -520,6 +529,7 @@ void Form1::ShowNewRecords()
     // Showing the last record, the navigator follows; moved back, it stays.
     const bool following = HScroll1->value() >= navigatorMaximum_;
     frameLog_->flush();
+    influx_->LiveRecordsArrived();
     if (following && state_.RecordCount > HScroll1->value()) {
         HScroll1->setMaximum(state_.RecordCount);
         HScroll1->setValue(state_.RecordCount);  // shown through HScroll1_Change
@@ -719,6 +729,13 @@ void Form1::SetFieldUnit(int field, const std::string& unit)
 void Form1::MenuFileConnect_Click() { live_->ConnectCommand(); }
 
 void Form1::MenuFileDisconnect_Click() { live_->Stop(); }
+
+void Form1::MenuFileSendLive_Click()
+{
+    MenuFileSendLive->setChecked(influx_->SetLiveSending(MenuFileSendLive->isChecked()));
+}
+
+void Form1::SendToInflux_Click() { influx_->SendCommand(); }
 
 void Form1::MenuFileExit_Click()
 {

@@ -13,6 +13,9 @@ const QString kCountOnceKey = QStringLiteral("CountEachBeaconOnce");
 const QString kLastFolderKey = QStringLiteral("OpenKissfile/lastFolder");
 const QString kHostKey = QStringLiteral("KissServer/host");
 const QString kPortKey = QStringLiteral("KissServer/port");
+const QString kInfluxUrlKey = QStringLiteral("InfluxDB/url");
+const QString kInfluxDatabaseKey = QStringLiteral("InfluxDB/database");
+const QString kInfluxUserKey = QStringLiteral("InfluxDB/user");
 
 }  // namespace
 
@@ -92,6 +95,29 @@ void ProgramSettings::setConnection(const RememberedConnection& remembered)
     QSettings settings(path_, QSettings::IniFormat);
     settings.setValue(kHostKey, remembered.host);
     settings.setValue(kPortKey, remembered.port);
+}
+
+RememberedInflux ProgramSettings::influx() const
+{
+    RememberedInflux remembered;
+    if (!usable())
+        return remembered;
+    const QSettings settings(path_, QSettings::IniFormat);
+    remembered.url = settings.value(kInfluxUrlKey).toString();
+    remembered.database = settings.value(kInfluxDatabaseKey, remembered.database).toString();
+    remembered.user = settings.value(kInfluxUserKey).toString();
+    return remembered;
+}
+
+void ProgramSettings::setInflux(const RememberedInflux& remembered)
+{
+    if (!usable())
+        return;
+    QDir().mkpath(QFileInfo(path_).path());
+    QSettings settings(path_, QSettings::IniFormat);
+    settings.setValue(kInfluxUrlKey, remembered.url);
+    settings.setValue(kInfluxDatabaseKey, remembered.database);
+    settings.setValue(kInfluxUserKey, remembered.user);
 }
 
 }  // namespace norvane

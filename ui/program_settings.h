@@ -14,6 +14,14 @@ struct RememberedConnection {
     quint16 port = kDefaultKissPort;
 };
 
+// Where "Send to InfluxDB..." sends points. The password is not here: it
+// is kept in the desktop's keyring.
+struct RememberedInflux {
+    QString url;
+    QString database = QStringLiteral("norvane");
+    QString user;
+};
+
 // The program's own settings file, norvane-decoder.conf in the user's
 // configuration folder: the choices that outlive a run. Every key of the file
 // is read and written here. conf.ini belongs to the user and is never
@@ -42,6 +50,10 @@ public:
     // Written only once the user has connected.
     RememberedConnection connection() const;
     void setConnection(const RememberedConnection& remembered);
+
+    // Written only once the user has chosen a server to send points to.
+    RememberedInflux influx() const;
+    void setInflux(const RememberedInflux& remembered);
 
 private:
     // The file may be read and written: it is a small regular file or not there yet.

@@ -155,10 +155,12 @@ TEST(MainWindow, MenuBarIsExactlyAsTabled)
     EXPECT_EQ(top[2]->menu(), nullptr) << "Info is itself the command";
 
     const std::pair<int, QStringList> items[] = {
-        {0, {"Open Kissfile", "Connect to KISS Server...", "Disconnect", "Count Each Beacon Once", "Exit"}},
-        {1, {"Write CSV File", "Write CSV File with Times", "Write TLM File"}}};
-    const QStringList names[] = {{"MenuFileOpen", "MenuFileConnect", "MenuFileDisconnect", "MenuFileCountOnce", "MenuFileExit"},
-                                 {"WriteCSVFile", "WriteCSVFileWithTimes", "WriteTLMFile"}};
+        {0, {"Open Kissfile", "Connect to KISS Server...", "Disconnect", "Count Each Beacon Once",
+             "Send Live Records to InfluxDB", "Exit"}},
+        {1, {"Write CSV File", "Write CSV File with Times", "Write TLM File", "Send to InfluxDB..."}}};
+    const QStringList names[] = {{"MenuFileOpen", "MenuFileConnect", "MenuFileDisconnect", "MenuFileCountOnce",
+                                  "MenuFileSendLive", "MenuFileExit"},
+                                 {"WriteCSVFile", "WriteCSVFileWithTimes", "WriteTLMFile", "SendToInflux"}};
     for (const auto& [menu, texts] : items) {
         const QList<QAction*> actions = top[menu]->menu()->actions();
         ASSERT_EQ(actions.size(), texts.size());

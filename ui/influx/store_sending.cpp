@@ -1,0 +1,146 @@
+#include "store_sending.h"
+
+#include <limits>
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace norvane {
+namespace {
+
+// The window's events get their turn at least this often while a load is handed over.
+constexpr qint64 kSliceMs = 20;
+constexpr int kWatchMs = 200;
+
+}  // namespace
+
+QString InfluxProgressText(const InfluxSender::Counts& counts, const QString& url)
+{
+    if (counts.unreachable)
+        return QStringLiteral("InfluxDB at %1 unreachable, %2 points waiting").arg(url).arg(counts.waiting);
+    return QStringLiteral("InfluxDB: %1 points sent").arg(counts.written);
+}
+
+StoreSending::StoreSending(const InfluxTarget& target, Kind kind, TelemetryState& state,
+                           std::vector<LoadInput> inputs, QObject* parent)
+    : QObject(parent),
+      url_(QString::fromStdString(target.url)),
+      kind_(kind),
+      state_(state),
+      points_(std::make_unique<LoadPoints>(state, std::move(inputs))),
+      last_(state.RecordCount)
+{
+    // The sender's messages come from its own thread.
+    sender_ = std::make_unique<InfluxSender>(target, kind == Kind::Live, [this](const std::string& text) {
+        QMetaObject::invokeMethod(
+            this, [this, message = QString::fromStdString(text)] { ShowSenderMessage(message); },
+            Qt::QueuedConnection);
+    });
+    watch_ = new QTimer(this);
+    watch_->setInterval(kWatchMs);
+    connect(watch_, &QTimer::timeout, this, &StoreSending::Watch);
+    watch_->start();
+    if (kind_ == Kind::Load) {
+        pump_ = new QTimer(this);
+        pump_->setSingleShot(true);
+        connect(pump_, &QTimer::timeout, this, &StoreSending::Pump);
+        pump_->start(0);
+    }
+}
+
+StoreSending::~StoreSending()
+{
+    // A window that closes does not wait for a server that is away.
+    sender_->stop();
+}
+
+void StoreSending::Pump()
+{
+    if (stopped_)
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    constexpr auto kBatch = static_cast<std::int32_t>(InfluxSender::kBatchPoints);
+    while (points_->next() <= last_ && !sender_->wouldWait() && slice.elapsed() < kSliceMs) {
+        lines_.clear();
+        points_->append(lines_, state_, last_, kBatch);
+        if (!sender_->add(lines_))
+            break;  // refused: the watch tells why
+    }
+    if (points_->next() > last_ || sender_->refused()) {
+        sender_->finishLater();
+        return;
+    }
+    pump_->start(sender_->wouldWait() ? kSliceMs : 0);
+}
+
+void StoreSending::recordsArrived()
+{
+    if (stopped_ || kind_ != Kind::Live || points_->next() > state_.RecordCount)
+        return;
+    lines_.clear();
+    points_->append(lines_, state_, state_.RecordCount, std::numeric_limits<std::int32_t>::max());
+    if (!lines_.empty())
+        sender_->add(lines_);
+}
+
+void StoreSending::restart() { points_ = std::make_unique<LoadPoints>(state_, std::vector<LoadInput>{{}}); }
+
+void StoreSending::stop()
+{
+    if (stopped_ || ended_)
+        return;
+    stopped_ = true;
+    if (pump_)
+        pump_->stop();
+    sender_->stop();
+    Watch();
+}
+
+void StoreSending::finish()
+{
+    sender_->inputEnded();
+    sender_->finishLater();
+}
+
+void StoreSending::Watch()
+{
+    if (ended_)
+        return;
+    if (sender_->done()) {
+        ended_ = true;
+        watch_->stop();
+        emit statusText(shown_ = EndText());
+        emit finished(sender_->refused());
+        return;
+    }
+    const InfluxSender::Counts counts = sender_->counts();
+    // Live records waiting for the next one to arrive have nothing to tell.
+    if (kind_ == Kind::Live && counts.handed == 0)
+        return;
+    const QString text = InfluxProgressText(counts, url_);
+    if (text != shown_)
+        emit statusText(shown_ = text);
+}
+
+void StoreSending::ShowSenderMessage(const QString& text)
+{
+    // A server that cannot be reached is told with the points waiting for it.
+    if (ended_ || stopped_ || sender_->counts().unreachable)
+        return;
+    emit statusText(shown_ = text);
+}
+
+QString StoreSending::EndText() const
+{
+    const InfluxSender::Counts counts = sender_->counts();
+    if (stopped_)
+        return QStringLiteral("InfluxDB: sending stopped, %1 points sent").arg(counts.written);
+    if (counts.written == counts.handed && !sender_->refused())
+        return InfluxProgressText(counts, url_);
+    const QString problem = QString::fromStdString(sender_->problem());
+    const QString tally = QStringLiteral("%1 of %2 points sent").arg(counts.written).arg(counts.handed);
+    return problem.isEmpty() ? QStringLiteral("InfluxDB: ") + tally : problem + QStringLiteral("; ") + tally;
+}
+
+}  // namespace norvane
