@@ -44,7 +44,7 @@ std::string QuotedName(std::string_view name)
 }  // namespace
 
 WriteAnswer ReadWriteAnswer(long status, std::string_view body, std::string_view url, std::string_view database,
-                            std::size_t points)
+                            std::size_t points, std::string_view credentialsRemedy)
 {
     const std::string server = "InfluxDB at " + std::string(url);
     const std::string error = ErrorText(body);
@@ -58,7 +58,7 @@ WriteAnswer ReadWriteAnswer(long status, std::string_view body, std::string_view
     }
     if (status == 401 || status == 403)
         return {WriteOutcome::Refused, 0,
-                server + answered + "; set INFLUX_USERNAME and INFLUX_PASSWORD to a user that may write to \"" +
+                server + answered + "; " + std::string(credentialsRemedy) + " a user that may write to \"" +
                     std::string(database) + "\""};
     if (status == 404 && error.find("database not found") != std::string::npos)
         return {WriteOutcome::Refused, 0,

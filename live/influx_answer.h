@@ -23,7 +23,10 @@ struct WriteAnswer {
 
 // Reads the HTTP status and body of an answer to POST URL/write for `points`
 // points to `database`. The message names the server by `url`, its base.
+// A refused user or password is told to `credentialsRemedy` "a user that may
+// write to" the database.
 WriteAnswer ReadWriteAnswer(long status, std::string_view body, std::string_view url, std::string_view database,
-                            std::size_t points);
+                            std::size_t points,
+                            std::string_view credentialsRemedy = "set INFLUX_USERNAME and INFLUX_PASSWORD to");
 
 }  // namespace norvane

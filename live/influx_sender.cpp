@@ -197,7 +197,8 @@ void InfluxSender::send(const Batch& batch)
         const Post answer = post(batch);
         const WriteAnswer read =
             answer.status != 0
-                ? ReadWriteAnswer(answer.status, answer.body, target_.url, target_.database, batch.points)
+                ? ReadWriteAnswer(answer.status, answer.body, target_.url, target_.database, batch.points,
+                                  target_.credentialsRemedy)
                 : WriteAnswer{WriteOutcome::Retry, 0, "InfluxDB at " + target_.url + " cannot be reached: " + answer.error};
         std::unique_lock lock(mutex_);
         unreachable_ = answer.status == 0;

@@ -24,6 +24,9 @@ struct InfluxTarget {
     std::string database;
     std::string user;
     std::string password;
+    // What a refused user or password is told to do, as in "set ... to a user
+    // that may write to".
+    std::string credentialsRemedy = "set INFLUX_USERNAME and INFLUX_PASSWORD to";
 };
 
 // Posts line protocol to a time-series database's /write, in batches of at

@@ -41,5 +41,13 @@ TEST(InfluxAnswer, EachStatusLeadsToItsOutcome)
     }
 }
 
+TEST(InfluxAnswer, ARefusedPasswordIsToldTheRemedyOfTheCaller)
+{
+    const WriteAnswer answer = ReadWriteAnswer(401, R"({"error":"authorization failed"})", "http://127.0.0.1:8086",
+                                               "telemetry", 10, "in the dialog choose");
+    EXPECT_EQ(answer.message, "InfluxDB at http://127.0.0.1:8086 answered 401: authorization failed; in the dialog "
+                              "choose a user that may write to \"telemetry\"");
+}
+
 }  // namespace
 }  // namespace norvane::testing

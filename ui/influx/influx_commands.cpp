@@ -11,8 +11,9 @@ QString PasswordKey(const InfluxChoice& choice) { return choice.user + QLatin1Ch
 
 InfluxTarget TargetOf(const InfluxChoice& choice)
 {
+    // The window asks for the user and password in its dialog, not in the environment.
     return {choice.url.toStdString(), choice.database.toStdString(), choice.user.toStdString(),
-            choice.password.toStdString()};
+            choice.password.toStdString(), "in \"Send to InfluxDB...\" choose"};
 }
 
 }  // namespace
