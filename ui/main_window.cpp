@@ -40,7 +40,9 @@
 #include "record_keys.h"
 #include "settings_file.h"
 #include "ui/chart/chart_explorer.h"
+#include "ui/chart/chart_series.h"
 #include "ui/chart/history_chart.h"
+#include "ui/chart/series_picker.h"
 #include "user_prompts.h"
 #include "window_style.h"
 
@@ -222,6 +224,8 @@ void Form1::BuildControls()
     connect(chartExplorer_, &ChartExplorer::recordClicked, HScroll1, &QScrollBar::setValue);
     connect(HScroll1, &QScrollBar::valueChanged, chartExplorer_, &ChartExplorer::setShownRecord);
     chartExplorer_->setShownRecord(HScroll1->value());
+    auto* seriesPicker = new SeriesPicker({Option1.begin(), Option1.end()}, this);
+    connect(seriesPicker, &SeriesPicker::seriesToggled, this, &Form1::ToggleChartSeries);
     new RecordKeys(this, HScroll1);
     NameForScreenReaders({Text2, HScroll1, Check1, Command1, Text4, MSChart1});
     ExposeTopLevelWidgetsAsWindows();
@@ -562,7 +566,23 @@ void Form1::Option1_Click(int index)
         SetValueBoxBackground(index, kSelectedBox);
 
     ShowRecord();
+    chartExplorer_->series().keepOnlyChosen();
     PlotChart();
+}
+
+void Form1::ToggleChartSeries(int field)
+{
+    // Before any field is chosen there is nothing to add to: Ctrl chooses.
+    if (!HasField(state_.SelectedField) || !Option1[state_.SelectedField]->isChecked()) {
+        Option1[field]->setChecked(true);
+        return;
+    }
+    ChartSeries& series = chartExplorer_->series();
+    const ChartSeries::Toggle outcome = series.toggle(field);
+    if (outcome == ChartSeries::Toggle::Added || outcome == ChartSeries::Toggle::Removed)
+        PlotChart();
+    else
+        SetStatusText(series.refusal(outcome, field));
 }
 
 void Form1::PlotChart()
