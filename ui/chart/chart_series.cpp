@@ -128,9 +128,11 @@ void ChartSeries::readColumns()
     if (!known)
         return;
     // One walk through the records fills every column: a record is far wider
-    // than the few values taken from it.
+    // than the few values taken from it. A store emptied since the plot
+    // leaves zeros.
+    const std::size_t stored = std::min(static_cast<std::size_t>(rows_), state_.Records.size());
     auto record = state_.Records.cbegin();
-    for (std::size_t row = 0; row < static_cast<std::size_t>(rows_); ++row, ++record)
+    for (std::size_t row = 0; row < stored; ++row, ++record)
         for (std::size_t c = 0; c < wanted.size(); ++c)
             columns_[c][row] = record->Values[static_cast<std::size_t>(wanted[c])];
 }
