@@ -1,6 +1,7 @@
 #include "chart_series.h"
 
 #include <algorithm>
+#include <span>
 
 #include "ui/chart/chart_legend.h"
 #include "ui/chart/history_chart.h"
@@ -17,6 +18,8 @@ const QColor kAddedColours[ChartSeries::kMostSeries - 1] = {
     QColor(200, 30, 110),
     QColor(120, 90, 20),
 };
+
+const QString kAddedLayer = QStringLiteral("addedSeries");
 
 QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -88,9 +91,13 @@ ChartSeries::Toggle ChartSeries::toggle(int field)
             break;
         }
     QCPGraph* graph = chart_.addGraph(chart_.xAxis, unit == unitOf(chosenField()) ? chart_.yAxis : chart_.yAxis2);
+    // A layer of their own above the chosen field's: lines over the bars.
+    if (!chart_.layer(kAddedLayer))
+        chart_.addLayer(kAddedLayer, chart_.layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    graph->setLayer(kAddedLayer);
     graph->setPen(QPen(colour, 1));
     graph->setAdaptiveSampling(true);
-    added_.push_back({field, colour, graph});
+    added_.push_back({field, colour, graph, {}});
     return Toggle::Added;
 }
 
@@ -150,16 +157,31 @@ void ChartSeries::onPlotted(int field, int rows, bool bars)
     bars_ = bars;
     columnFields_.clear();
     if (!added_.empty()) {
-        readColumns();
-        for (std::size_t s = 0; s < added_.size(); ++s) {
-            const std::vector<double>& column = columns_[s + 1];
-            QVector<QCPGraphData> points(rows);
-            for (int row = 1; row <= rows; ++row)
-                points[row - 1] = QCPGraphData(chart_.rowKey(row), column[static_cast<std::size_t>(row - 1)]);
-            added_[s].graph->data()->set(points, true);
+        for (Added& series : added_) {
+            // Letting go of the graph's share first rewrites the buffer in place.
+            series.graph->data()->set(QVector<QCPGraphData>(), true);
+            series.points.resize(rows);
         }
+        // One walk through the records fills every series: a record is far
+        // wider than the few values taken from it.
+        const int stored = static_cast<int>(std::min(static_cast<std::size_t>(rows), state_.Records.size()));
+        auto record = state_.Records.cbegin();
+        for (int row = 0; row < stored; ++row, ++record) {
+            const double key = chart_.rowKey(row + 1);
+            for (Added& series : added_)
+                series.points[row] = QCPGraphData(key, record->Values[static_cast<std::size_t>(series.field)]);
+        }
+        for (int row = stored; row < rows; ++row)  // a store emptied since
+            for (Added& series : added_)
+                series.points[row] = QCPGraphData(chart_.rowKey(row + 1), 0.0);
+        for (Added& series : added_)
+            series.graph->data()->set(series.points, true);
     }
-    showRightAxis(std::any_of(added_.begin(), added_.end(), [this](const Added& s) { return onRightAxis(s.field); }));
+    const auto right = std::find_if(added_.begin(), added_.end(), [this](const Added& s) { return onRightAxis(s.field); });
+    showRightAxis(right != added_.end());
+    // The right axis says its unit; the left one is the chosen field's, named
+    // by the chart's frame.
+    chart_.yAxis2->setLabel(right != added_.end() ? unitOf(right->field) : QString());
     showLegend();
 }
 
@@ -192,6 +214,7 @@ void ChartSeries::showRightAxis(bool shown)
         plot->setMinimumMargins(plotMinimumMargins_ + QMargins(0, 0, plotMargins_.right(), 0));
         right->setTicker(chart_.yAxis->ticker());
         right->setTickLabelFont(chart_.yAxis->tickLabelFont());
+        right->setLabelFont(chart_.yAxis->tickLabelFont());
         right->setVisible(true);
     } else {
         right->setVisible(false);
@@ -201,6 +224,31 @@ void ChartSeries::showRightAxis(bool shown)
     }
 }
 
+namespace {
+
+struct Extent {
+    bool any = false;
+    double low = 0.0;
+    double high = 0.0;
+
+    void take(double value)
+    {
+        low = any ? std::min(low, value) : value;
+        high = any ? std::max(high, value) : value;
+        any = true;
+    }
+};
+
+// Values of rows first..last from a plottable holding one entry per row.
+template <typename Container>
+void TakeRows(Extent& extent, const Container& data, int first, int last)
+{
+    for (auto it = data.constBegin() + (first - 1), end = data.constBegin() + last; it != end; ++it)
+        extent.take(it->value);
+}
+
+}  // namespace
+
 void ChartSeries::fitValueAxes()
 {
     if (added_.empty() || rows_ == 0)
@@ -208,23 +256,21 @@ void ChartSeries::fitValueAxes()
     const RowsInView rows = RowsWithin({chart_.xAxis->range().lower, chart_.xAxis->range().upper}, rows_);
     if (rows.count() == 0)
         return;
-    readColumns();
     // Each axis takes the smallest and largest value of its series in view;
     // the left one as the chosen field's bars or line would have it alone.
-    struct Extent {
-        bool any = false;
-        double low = 0.0;
-        double high = 0.0;
-    } left, right;
-    const std::vector<int> all = fields();
-    for (std::size_t s = 0; s < all.size(); ++s) {
-        const auto begin = columns_[s].begin() + (rows.first - 1);
-        const auto [low, high] = std::minmax_element(begin, columns_[s].begin() + rows.last);
-        Extent& extent = s > 0 && onRightAxis(all[s]) ? right : left;
-        extent.low = extent.any ? std::min(extent.low, *low) : *low;
-        extent.high = extent.any ? std::max(extent.high, *high) : *high;
-        extent.any = true;
-    }
+    Extent left;
+    Extent right;
+    if (chart_.lineSeries()->data()->size() == rows_)
+        TakeRows(left, *chart_.lineSeries()->data(), rows.first, rows.last);
+    else if (chart_.barSeries()->data()->size() == rows_)
+        TakeRows(left, *chart_.barSeries()->data(), rows.first, rows.last);
+    else
+        for (const double value : std::span(values(0)).subspan(static_cast<std::size_t>(rows.first - 1),
+                                                                static_cast<std::size_t>(rows.count())))
+            left.take(value);
+    for (const Added& series : added_)
+        if (series.graph->data()->size() == rows_)
+            TakeRows(onRightAxis(series.field) ? right : left, *series.graph->data(), rows.first, rows.last);
     chart_.yAxis->setRange(ValueRange(left.low, left.high, bars_));
     if (right.any)
         chart_.yAxis2->setRange(ValueRange(right.low, right.high, false));

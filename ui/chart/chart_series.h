@@ -56,6 +56,7 @@ private:
         int field;
         QColor colour;
         QCPGraph* graph;
+        QVector<QCPGraphData> points;  // the graph's buffer, refilled in place at every plot
     };
     void onPlotted(int field, int rows, bool bars);
     void readColumns();
@@ -70,7 +71,8 @@ private:
     int plottedField_ = -1;
     int rows_ = 0;
     bool bars_ = true;
-    // Columns of the last plot, the chosen field first; empty until asked for.
+    // Columns of the last plot, the chosen field first, for the statistics;
+    // empty until asked for.
     std::vector<std::vector<double>> columns_;
     std::vector<int> columnFields_;
     bool rightAxisShown_ = false;

@@ -58,9 +58,9 @@ private:
 
 SvgDataMarks::SvgDataMarks(QCustomPlot& chart) : chart_(chart)
 {
-    QCPLayer* data = chart_.layer(QStringLiteral("main"));
-    chart_.addLayer(kBeforeLayer, data, QCustomPlot::limBelow);
-    chart_.addLayer(kAfterLayer, data, QCustomPlot::limAbove);
+    // The data is everything from the main layer up to the axes.
+    chart_.addLayer(kBeforeLayer, chart_.layer(QStringLiteral("main")), QCustomPlot::limBelow);
+    chart_.addLayer(kAfterLayer, chart_.layer(QStringLiteral("axes")), QCustomPlot::limBelow);
     before_ = new Mark(&chart_, kBeforeLayer, kBeforeColour);
     after_ = new Mark(&chart_, kAfterLayer, kAfterColour);
 }

@@ -9,7 +9,7 @@ namespace norvane {
 
 // Qt's SVG writer drops clipping, so a zoomed chart would draw the data past
 // the plot's edges. While one of these lives, the chart draws a mark before
-// and after its data layer; ClipDataToPlot then wraps what lies between the
+// and after its data layers; ClipDataToPlot then wraps what lies between the
 // marks in a clip path of the plot's rectangle and takes the marks away.
 class SvgDataMarks {
 public:

@@ -17,6 +17,7 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/chart/chart_explorer.h"
 #include "ui/chart/chart_export.h"
+#include "ui/chart/chart_series.h"
 #include "ui/chart/history_chart.h"
 
 namespace norvane {
@@ -131,6 +132,9 @@ TEST_F(ChartMenuTest, SvgParsesBackAtTheChartsSize)
 TEST_F(ChartMenuTest, SvgClipsTheDataToThePlotAndCarriesTheTitle)
 {
     state.InputPath = "/logs/pass.kss";
+    ASSERT_EQ(explorer.series().toggle(3), ChartSeries::Toggle::Added);  // a line on the left axis
+    chart.PlotFieldHistory(state, 6, true);
+    chart.legend->setVisible(false);  // its icons wear the series' colours outside the plot
     Wheel(&chart, RowPixel(chart, 150), 8);
     const RowsInView rows = RowsWithin(explorer.view(), 300);
     ASSERT_LT(rows.count(), 100);
@@ -145,6 +149,8 @@ TEST_F(ChartMenuTest, SvgClipsTheDataToThePlotAndCarriesTheTitle)
     // the clip path.
     const QRect plot = chart.axisRect()->rect();
     const QString barColour = chart.barSeries()->brush().color().name();
+    const QString lineColour = explorer.series().colourOf(3).name();
+    int lines = 0;
     QRect clipRect;
     int band = -1;
     int bars = 0;
@@ -170,6 +176,10 @@ TEST_F(ChartMenuTest, SvgClipsTheDataToThePlotAndCarriesTheTitle)
             ++bars;
             EXPECT_TRUE(clipped) << "bars outside the clip path";
         }
+        if (xml.name() == QLatin1String("g") && a.value("stroke") == lineColour) {
+            ++lines;
+            EXPECT_TRUE(clipped) << "an added line outside the clip path";
+        }
         if (xml.name() == QLatin1String("text")) {
             texts << xml.readElementText(QXmlStreamReader::IncludeChildElements);
             clippedStack.removeLast();  // reading the text consumed its end
@@ -180,7 +190,8 @@ TEST_F(ChartMenuTest, SvgClipsTheDataToThePlotAndCarriesTheTitle)
     EXPECT_TRUE(bytes.contains("<clipPath id=\"plotArea\">"));
     EXPECT_EQ(clipRect, plot.translated(0, band)) << "the plot, below the title";
     EXPECT_GT(bars, 0);
-    EXPECT_TRUE(texts.contains("TX Power refl (dBm)")) << texts.join('|').toStdString();
+    EXPECT_GT(lines, 0);
+    EXPECT_TRUE(texts.contains("TX Power refl (dBm), Active COM")) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("pass.kss \u2014 records %1 to %2").arg(rows.first).arg(rows.last)))
         << texts.join('|').toStdString();
 }

@@ -253,6 +253,27 @@ TEST_F(StatisticsTest, FiguresOfTheRowsInViewFollowingZoomPanAndNewRecords)
     EXPECT_FALSE(Box()->isVisible());
 }
 
+TEST_F(StatisticsTest, AddedLinesAreDrawnOverTheBars)
+{
+    Plot(20);
+    ASSERT_EQ(explorer.series().toggle(6), ChartSeries::Toggle::Added);  // dBm: the right axis
+    chart.PlotFieldHistory(state, 3, true);
+    // Row 10's bar reaches 110 of about 121; the line at -10.5 crosses it halfway up.
+    const QPoint crossing(static_cast<int>(std::lround(chart.xAxis->coordToPixel(10))),
+                          static_cast<int>(std::lround(chart.yAxis2->coordToPixel(-10.5))));
+    ASSERT_LT(chart.yAxis->coordToPixel(110), crossing.y()) << "the crossing lies within the bar";
+    const QImage picture = chart.toPixmap().toImage();
+    const QColor bar = chart.barSeries()->brush().color();
+    const QColor line = explorer.series().colourOf(6);
+    bool lineSeen = false;
+    for (int dy = -1; dy <= 1; ++dy) {
+        const QColor at = picture.pixelColor(crossing + QPoint(0, dy));
+        // Smoothed, the line mixes with the bar; a third of the way to its colour shows it.
+        lineSeen = lineSeen || at.green() - bar.green() > (line.green() - bar.green()) / 3;
+    }
+    EXPECT_TRUE(lineSeen) << "the line is hidden behind the bar";
+}
+
 TEST_F(StatisticsTest, ReceiveTimesOfTheFirstAndLastRowInViewInTheUsersLocale)
 {
     ScopedLocale german(QLocale(QLocale::German, QLocale::Germany));
