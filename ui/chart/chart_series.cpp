@@ -164,16 +164,24 @@ void ChartSeries::onPlotted(int field, int rows, bool bars)
         }
         // One walk through the records fills every series: a record is far
         // wider than the few values taken from it.
+        // Plain pointers: an indexed QVector would check for sharing at every row.
+        QCPGraphData* out[kMostSeries - 1] = {};
+        std::size_t slot[kMostSeries - 1] = {};
+        const std::size_t series = added_.size();
+        for (std::size_t s = 0; s < series; ++s) {
+            out[s] = added_[s].points.data();
+            slot[s] = static_cast<std::size_t>(added_[s].field);
+        }
         const int stored = static_cast<int>(std::min(static_cast<std::size_t>(rows), state_.Records.size()));
         auto record = state_.Records.cbegin();
         for (int row = 0; row < stored; ++row, ++record) {
             const double key = chart_.rowKey(row + 1);
-            for (Added& series : added_)
-                series.points[row] = QCPGraphData(key, record->Values[static_cast<std::size_t>(series.field)]);
+            for (std::size_t s = 0; s < series; ++s)
+                out[s][row] = QCPGraphData(key, record->Values[slot[s]]);
         }
         for (int row = stored; row < rows; ++row)  // a store emptied since
-            for (Added& series : added_)
-                series.points[row] = QCPGraphData(chart_.rowKey(row + 1), 0.0);
+            for (std::size_t s = 0; s < series; ++s)
+                out[s][row] = QCPGraphData(chart_.rowKey(row + 1), 0.0);
         for (Added& series : added_)
             series.graph->data()->set(series.points, true);
     }
