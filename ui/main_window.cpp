@@ -43,8 +43,10 @@
 #include "record_keys.h"
 #include "settings_file.h"
 #include "ui/chart/chart_explorer.h"
+#include "ui/chart/chart_series.h"
 #include "ui/chart/history_chart.h"
 #include "ui/chart/limit_lines.h"
+#include "ui/chart/series_picker.h"
 #include "user_prompts.h"
 #include "window_style.h"
 
@@ -229,6 +231,8 @@ void Form1::BuildControls()
     chartExplorer_->setShownRecord(HScroll1->value());
     chartExplorer_->setLimits(&limits_);
     limitLines_ = new ChartLimitLines(*MSChart1, limits_, this);
+    auto* seriesPicker = new SeriesPicker({Option1.begin(), Option1.end()}, this);
+    connect(seriesPicker, &SeriesPicker::seriesToggled, this, &Form1::ToggleChartSeries);
     new RecordKeys(this, HScroll1);
     NameForScreenReaders({Text2, HScroll1, Check1, Command1, Text4, MSChart1});
     ExposeTopLevelWidgetsAsWindows();
@@ -597,7 +601,23 @@ void Form1::Option1_Click(int index)
         SetValueBoxBackground(index, kSelectedBox);
 
     ShowRecord();
+    chartExplorer_->series().keepOnlyChosen();
     PlotChart();
+}
+
+void Form1::ToggleChartSeries(int field)
+{
+    // Before any field is chosen there is nothing to add to: Ctrl chooses.
+    if (!HasField(state_.SelectedField) || !Option1[state_.SelectedField]->isChecked()) {
+        Option1[field]->setChecked(true);
+        return;
+    }
+    ChartSeries& series = chartExplorer_->series();
+    const ChartSeries::Toggle outcome = series.toggle(field);
+    if (outcome == ChartSeries::Toggle::Added || outcome == ChartSeries::Toggle::Removed)
+        PlotChart();
+    else
+        SetStatusText(series.refusal(outcome, field));
 }
 
 void Form1::PlotChart()

@@ -140,6 +140,8 @@ private:
     void SetValueBoxBackground(int field, const QColor& colour);
     void ClearPanel();
     void PlotChart();
+    // Ctrl+click on a field's selector: the field joins the chart or leaves it.
+    void ToggleChartSeries(int field);
     void ShowStoppedLoad();
 
     // While a load runs the chart is not drawn; it is drawn once at its end.

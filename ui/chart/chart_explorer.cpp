@@ -15,8 +15,12 @@
 
 #include "output/native_path.h"
 #include "ui/chart/chart_export.h"
+#include "ui/chart/chart_series.h"
+#include "ui/chart/export_title.h"
 #include "ui/chart/history_chart.h"
 #include "ui/limit_marks.h"
+#include "ui/chart/series_statistics.h"
+#include "ui/chart/statistics_overlay.h"
 #include "ui/panel_text.h"
 #include "ui/window_style.h"
 
@@ -90,6 +94,9 @@ ChartExplorer::ChartExplorer(HistoryChart& chart, const TelemetryState& state, Q
 
     connect(&chart_, &HistoryChart::plotted, this, &ChartExplorer::onPlotted);
     chart_.installEventFilter(this);
+    // After the explorer: its view is in place when they fit the value axes.
+    series_ = new ChartSeries(chart_, state_, this);
+    statistics_ = new StatisticsOverlay(chart_, *series_, state_, this);
 }
 
 ChartExplorer::~ChartExplorer() = default;
@@ -304,6 +311,7 @@ QMenu* ChartExplorer::contextMenu()
         save->setObjectName(QStringLiteral("SaveChartAs"));
         QAction* copy = menu_->addAction(QStringLiteral("&Copy Values"), this, &ChartExplorer::copyValues);
         copy->setObjectName(QStringLiteral("CopyValues"));
+        menu_->addAction(statistics_->action());
     }
     return menu_;
 }
@@ -318,7 +326,7 @@ void ChartExplorer::saveChartAs()
     // The saved chart shows the data; where the panel stands is no part of it.
     const bool markerShown = marker_->visible();
     marker_->setVisible(false);
-    const QString status = SaveChart(chart_, path);
+    const QString status = SaveChart(chart_, path, exportTitle());
     marker_->setVisible(markerShown);
     report(status);
 }
@@ -334,9 +342,22 @@ QString ChartExplorer::saveFolder() const
     return NativePath(state_.ImagePath);
 }
 
+QString ChartExplorer::exportTitle() const
+{
+    QStringList names;
+    for (const int field : series_->fields())
+        names << series_->nameOf(field);
+    const RowsInView rows = RowsWithin(view(), rows_);
+    return ChartExportTitle(names, state_.InputPath.empty() ? QString() : NativePath(state_.InputPath), rows, ReceiveTimesOf(state_, rows.first, rows.last));
+}
+
 void ChartExplorer::copyValues()
 {
-    QGuiApplication::clipboard()->setText(ValuesText(state_, field_, RowsWithin(view(), rows_), QLocale()));
+    QStringList names;
+    for (const int field : series_->fields())
+        names << series_->nameOf(field);
+    QGuiApplication::clipboard()->setText(
+        ValuesText(state_, series_->fields(), names, RowsWithin(view(), rows_), QLocale()));
 }
 
 void ChartExplorer::report(const QString& text)

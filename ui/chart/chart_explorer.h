@@ -19,7 +19,9 @@ class QMenu;
 
 namespace norvane {
 
+class ChartSeries;
 class HistoryChart;
+class StatisticsOverlay;
 
 // Makes the history chart explorable: the wheel zooms the row axis around the
 // pointer, a drag pans it, a double-click or Home shows all rows again; a
@@ -49,6 +51,9 @@ public:
     QLabel* readout() const { return readout_; }
     QCPItemStraightLine* marker() const { return marker_; }
     QMenu* contextMenu();
+    // The fields beside the chosen one, and the statistics of the rows in view.
+    ChartSeries& series() const { return *series_; }
+    StatisticsOverlay& statistics() const { return *statistics_; }
 
     // What the mouse and keyboard do, also callable directly.
     void zoom(double anchorRow, double factor);
@@ -78,6 +83,7 @@ private:
     void placeMarker(bool redraw);
     void report(const QString& text);
     QString saveFolder() const;
+    QString exportTitle() const;
 
     HistoryChart& chart_;
     const TelemetryState& state_;
@@ -85,6 +91,8 @@ private:
     QCPLayer* markerLayer_ = nullptr;
     QCPItemStraightLine* marker_ = nullptr;
     QMenu* menu_ = nullptr;
+    ChartSeries* series_ = nullptr;
+    StatisticsOverlay* statistics_ = nullptr;
     std::function<void(const QString&)> status_;
     const LimitsTable* limits_ = nullptr;
     SavePathChooser chooseSavePath_;

@@ -1,5 +1,8 @@
 #include "chart_export.h"
 
+#include <algorithm>
+
+#include <QBuffer>
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QPixmap>
@@ -7,6 +10,8 @@
 #include <qcustomplot.h>
 
 #include "output/atomic_save.h"
+#include "ui/chart/export_title.h"
+#include "ui/chart/svg_plot_clip.h"
 #include "ui/panel_text.h"
 
 namespace norvane {
@@ -35,12 +40,18 @@ bool PaintVectorized(QCustomPlot& chart, const QSize& size, QPaintDevice& device
 
 bool WriteSvg(QCustomPlot& chart, const QSize& size, QIODevice& file)
 {
+    QBuffer drawn;
+    drawn.open(QIODevice::WriteOnly);
+    const SvgDataMarks marks(chart);
     QSvgGenerator svg;
-    svg.setOutputDevice(&file);
+    svg.setOutputDevice(&drawn);
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
     svg.setDescription(kCreator);
-    return PaintVectorized(chart, size, svg);
+    if (!PaintVectorized(chart, size, svg))
+        return false;
+    const QByteArray clipped = marks.ClipDataToPlot(drawn.data());
+    return file.write(clipped) == clipped.size();
 }
 
 bool WritePdf(QCustomPlot& chart, const QSize& size, QIODevice& file)
@@ -75,9 +86,10 @@ QString HighDensityPath(const QString& pngPath)
     return pngPath.left(stem) + QStringLiteral("@2x") + pngPath.mid(stem);
 }
 
-QString SaveChart(QCustomPlot& chart, const QString& path)
+QString SaveChart(QCustomPlot& chart, const QString& path, const QString& title)
 {
-    const QSize size = chart.size();
+    const ExportTitleBand band(chart, title);
+    const QSize size = band.size();
     bool written = false;
     switch (ChartFormatOf(path)) {
     case ChartFormat::Png:
@@ -98,11 +110,16 @@ QString SaveChart(QCustomPlot& chart, const QString& path)
     return WrittenStatus(path, written);
 }
 
-QString ValuesText(const TelemetryState& state, int field, const RowsInView& view, const QLocale& locale)
+QString ValuesText(const TelemetryState& state, const std::vector<int>& fields, const QStringList& names,
+                   const RowsInView& view, const QLocale& locale)
 {
     QString text;
-    if (field < 0 || field >= kValueSlots)
+    if (fields.empty() || std::any_of(fields.begin(), fields.end(), [](int f) { return f < 0 || f >= kValueSlots; }))
         return text;
+    text += QStringLiteral("Record\tRX Time");
+    for (const QString& name : names)
+        text += u'\t' + name;
+    text += u'\n';
     const int last = std::min(view.last, state.RecordCount);
     for (int n = view.first; n <= last; ++n) {
         const TelemetryRecord& record = state.record(n);
@@ -110,8 +127,10 @@ QString ValuesText(const TelemetryState& state, int field, const RowsInView& vie
         text += QString::number(n);
         text += u'\t';
         text += QString::fromLatin1(rxTime.data(), static_cast<qsizetype>(rxTime.size()));
-        text += u'\t';
-        text += LocaleNumberText(record.Values[static_cast<std::size_t>(field)], locale);
+        for (const int field : fields) {
+            text += u'\t';
+            text += LocaleNumberText(record.Values[static_cast<std::size_t>(field)], locale);
+        }
         text += u'\n';
     }
     return text;

@@ -145,7 +145,7 @@ void HistoryChart::PlotFieldHistory(const TelemetryState& state, int field, bool
     auto record = state.Records.cbegin();
     for (int i = 0; i < rows; ++i, ++record, ++point) {
         const double value = record->Values[static_cast<std::size_t>(field)];
-        point->key = i + 1;
+        point->key = rowKey(i + 1);
         point->value = value;
         if (i == 0 || value < low)
             low = value;

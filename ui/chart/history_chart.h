@@ -36,6 +36,9 @@ public:
     // value of field `field`, as bars or as a line.
     void PlotFieldHistory(const TelemetryState& state, int field, bool bars);
 
+    // Where row n stands along the row axis; every series is drawn through it.
+    double rowKey(int row) const { return row; }
+
     // What the chart shows. The bar series draws bars while they are wider
     // than a pixel column; past that the graph draws them as vertical lines
     // from zero (lsImpulse), and otherwise it draws the line chart.

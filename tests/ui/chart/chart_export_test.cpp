@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QXmlStreamReader>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/chart/chart_explorer.h"
 #include "ui/chart/chart_export.h"
+#include "ui/chart/chart_series.h"
 #include "ui/chart/history_chart.h"
 
 namespace norvane {
@@ -60,6 +62,12 @@ protected:
         return status;
     }
 
+    // A saved chart is the chart under a title band.
+    static QImage BelowTitle(const QImage& saved)
+    {
+        return saved.copy(0, saved.height() - kChartHeight, kChartWidth, kChartHeight);
+    }
+
     QTemporaryDir dir;
     TelemetryState state;
     HistoryChart chart;
@@ -76,20 +84,31 @@ TEST_F(ChartMenuTest, OffersSaveAndCopy)
     QStringList captions;
     for (QAction* action : explorer.contextMenu()->actions())
         captions << Caption(action);
-    EXPECT_EQ(captions, (QStringList{"Save Chart As...", "Copy Values"}));
+    EXPECT_EQ(captions, (QStringList{"Save Chart As...", "Copy Values", "Statistics"}));
     EXPECT_TRUE(MnemonicsUnique(explorer.contextMenu()->actions()));
     explorer.contextMenu()->hide();
 }
 
 TEST_F(ChartMenuTest, PngAtTheChartsSizeAndAtTwiceItsPixels)
 {
+    const QRect plotOnScreen = chart.axisRect()->rect();
     const QString path = dir.filePath("pass.png");
     EXPECT_EQ(SaveAs(path), path + " has been written");
+    EXPECT_EQ(chart.axisRect()->rect(), plotOnScreen) << "the chart is laid out for the screen again";
     const QImage picture(path);
-    EXPECT_EQ(picture.size(), QSize(kChartWidth, kChartHeight));
+    EXPECT_EQ(picture.width(), kChartWidth);
+    const int band = picture.height() - kChartHeight;
+    EXPECT_GT(band, 20) << "two lines of title";
+    EXPECT_LT(band, 50);
     const QImage dense(dir.filePath("pass@2x.png"));
-    EXPECT_EQ(dense.size(), QSize(2 * kChartWidth, 2 * kChartHeight));
-    EXPECT_EQ(picture, chart.toPixmap().toImage()) << "the file shows what the chart shows";
+    EXPECT_EQ(dense.size(), 2 * picture.size());
+    EXPECT_EQ(BelowTitle(picture), chart.toPixmap().toImage()) << "the file shows what the chart shows";
+    const QImage title = picture.copy(0, 0, kChartWidth, band);
+    int dark = 0;
+    for (int y = 0; y < title.height(); ++y)
+        for (int x = 0; x < title.width(); ++x)
+            dark += qGray(title.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 100) << "the band holds text";
 }
 
 TEST_F(ChartMenuTest, SvgParsesBackAtTheChartsSize)
@@ -98,13 +117,83 @@ TEST_F(ChartMenuTest, SvgParsesBackAtTheChartsSize)
     EXPECT_EQ(SaveAs(path), path + " has been written");
     QSvgRenderer svg(path);
     ASSERT_TRUE(svg.isValid());
-    EXPECT_EQ(svg.viewBox(), QRect(0, 0, kChartWidth, kChartHeight));
-    QImage drawn(kChartWidth, kChartHeight, QImage::Format_ARGB32);
+    EXPECT_EQ(svg.viewBox().width(), kChartWidth);
+    EXPECT_GT(svg.viewBox().height(), kChartHeight) << "the chart and its title";
+    QImage drawn(kChartWidth, svg.viewBox().height(), QImage::Format_ARGB32);
     drawn.fill(Qt::transparent);
     QPainter painter(&drawn);
     svg.render(&painter);
     painter.end();
     EXPECT_NE(drawn.pixel(kChartWidth / 2, kChartHeight / 2), qRgba(0, 0, 0, 0)) << "the picture has content";
+}
+
+// Qt's SVG writer keeps no clipping: without a clip path of its own the bars
+// beside a zoomed view would stand over the axes.
+TEST_F(ChartMenuTest, SvgClipsTheDataToThePlotAndCarriesTheTitle)
+{
+    state.InputPath = "/logs/pass.kss";
+    ASSERT_EQ(explorer.series().toggle(3), ChartSeries::Toggle::Added);  // a line on the left axis
+    chart.PlotFieldHistory(state, 6, true);
+    chart.legend->setVisible(false);  // its icons wear the series' colours outside the plot
+    Wheel(&chart, RowPixel(chart, 150), 8);
+    const RowsInView rows = RowsWithin(explorer.view(), 300);
+    ASSERT_LT(rows.count(), 100);
+    const QString path = dir.filePath("zoomed.svg");
+    SaveAs(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains("#010203") || bytes.contains("#030201")) << "no trace of the marks";
+
+    // Walks the file keeping, for each open element, whether it lies within
+    // the clip path.
+    const QRect plot = chart.axisRect()->rect();
+    const QString barColour = chart.barSeries()->brush().color().name();
+    const QString lineColour = explorer.series().colourOf(3).name();
+    int lines = 0;
+    QRect clipRect;
+    int band = -1;
+    int bars = 0;
+    QStringList texts;
+    QList<bool> clippedStack{false};
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement()) {
+            clippedStack.removeLast();
+            continue;
+        }
+        if (!xml.isStartElement())
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        const bool clipped = clippedStack.back() || a.value("clip-path") == QLatin1String("url(#plotArea)");
+        clippedStack.append(clipped);
+        if (xml.name() == QLatin1String("svg"))
+            band = a.value("viewBox").split(u' ').at(3).toInt() - kChartHeight;
+        if (xml.name() == QLatin1String("rect") && clipRect.isNull() && !clipped)
+            clipRect = QRect(a.value("x").toInt(), a.value("y").toInt(), a.value("width").toInt(), a.value("height").toInt());
+        if (xml.name() == QLatin1String("g") && a.value("fill") == barColour) {
+            ++bars;
+            EXPECT_TRUE(clipped) << "bars outside the clip path";
+        }
+        if (xml.name() == QLatin1String("g") && a.value("stroke") == lineColour) {
+            ++lines;
+            EXPECT_TRUE(clipped) << "an added line outside the clip path";
+        }
+        if (xml.name() == QLatin1String("text")) {
+            texts << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            clippedStack.removeLast();  // reading the text consumed its end
+            EXPECT_FALSE(clipped) << texts.back().toStdString();
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_TRUE(bytes.contains("<clipPath id=\"plotArea\">"));
+    EXPECT_EQ(clipRect, plot.translated(0, band)) << "the plot, below the title";
+    EXPECT_GT(bars, 0);
+    EXPECT_GT(lines, 0);
+    EXPECT_TRUE(texts.contains("TX Power refl (dBm), Active COM")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("pass.kss \u2014 records %1 to %2").arg(rows.first).arg(rows.last)))
+        << texts.join('|').toStdString();
 }
 
 TEST_F(ChartMenuTest, PdfIsAPdfOfOnePage)
@@ -119,7 +208,7 @@ TEST_F(ChartMenuTest, PdfIsAPdfOfOnePage)
         QRegularExpression(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])").match(QString::fromLatin1(bytes));
     ASSERT_TRUE(page.hasMatch());
     EXPECT_EQ(page.captured(1).toDouble(), kChartWidth) << "a page the chart's size in points";
-    EXPECT_EQ(page.captured(2).toDouble(), kChartHeight);
+    EXPECT_GT(page.captured(2).toDouble(), kChartHeight) << "the chart and its title";
     EXPECT_EQ(bytes.count("/Type /Page\n"), 1) << "one page";
     EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
 }
@@ -233,7 +322,7 @@ TEST_F(ChartMenuTest, TheMarkerIsNoPartOfTheSavedChart)
     HistoryChart plain;
     plain.resize(kChartWidth, kChartHeight);
     plain.PlotFieldHistory(state, 6, true);
-    EXPECT_EQ(QImage(path), plain.toPixmap().toImage());
+    EXPECT_EQ(BelowTitle(QImage(path)), plain.toPixmap().toImage());
     EXPECT_TRUE(explorer.marker()->visible()) << "and it is back on the screen";
 }
 
@@ -253,25 +342,31 @@ TEST_F(ChartMenuTest, CopyValuesPutsTheRowsInViewOnTheClipboard)
         explorer.showAllRows();
         RunMenuEntry("CopyValues");
         const QStringList all = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
-        ASSERT_EQ(all.size(), 300);
-        EXPECT_EQ(all[4] + "\n", c.row5);
+        ASSERT_EQ(all.size(), 301);
+        EXPECT_EQ(all[0], "Record\tRX Time\tTX Power refl (dBm)") << "a header line first";
+        EXPECT_EQ(all[5] + "\n", c.row5);
 
         Wheel(&chart, RowPixel(chart, 150), 12);
         const RowsInView rows = RowsWithin(explorer.view(), 300);
         RunMenuEntry("CopyValues");
-        const QStringList inView = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
-        ASSERT_EQ(inView.size(), rows.count());
+        QStringList inView = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(inView.size(), rows.count() + 1);
+        inView.removeFirst();
         EXPECT_TRUE(inView.front().startsWith(QString::number(rows.first) + "\t"));
         EXPECT_TRUE(inView.back().startsWith(QString::number(rows.last) + "\t"));
     }
 }
 
-TEST(ValuesText, LeavesOutRowsPastTheStore)
+TEST(ValuesText, AHeaderThenEverySeriesOfTheRowsInTheStore)
 {
     TelemetryState state = ChartStore(5);
     state.RecordCount = 3;  // an emptied and partly refilled store
-    EXPECT_EQ(ValuesText(state, 3, {2, 5}, QLocale::c()), "2\t2017-07-11 00000002\t102\n3\t2017-07-11 00000003\t103\n");
-    EXPECT_EQ(ValuesText(state, 3, {1, 0}, QLocale::c()), "");
+    const QString header = "Record\tRX Time\tActive COM\n";
+    EXPECT_EQ(ValuesText(state, {3}, {"Active COM"}, {2, 5}, QLocale::c()),
+              header + "2\t2017-07-11 00000002\t102\n3\t2017-07-11 00000003\t103\n");
+    EXPECT_EQ(ValuesText(state, {3}, {"Active COM"}, {1, 0}, QLocale::c()), header) << "no rows, the header still";
+    EXPECT_EQ(ValuesText(state, {3, 6}, {"Active COM", "TX Power refl (dBm)"}, {3, 3}, QLocale::c()),
+              "Record\tRX Time\tActive COM\tTX Power refl (dBm)\n3\t2017-07-11 00000003\t103\t-3.5\n");
 }
 
 TEST(HighDensityPath, PutsTheMarkBeforeTheExtension)
