@@ -13,6 +13,7 @@ const QString kCountOnceKey = QStringLiteral("CountEachBeaconOnce");
 const QString kLastFolderKey = QStringLiteral("OpenKissfile/lastFolder");
 const QString kHostKey = QStringLiteral("KissServer/host");
 const QString kPortKey = QStringLiteral("KissServer/port");
+const QString kTimeAxisKey = QStringLiteral("Chart/timeAxis");
 
 }  // namespace
 
@@ -53,6 +54,23 @@ void ProgramSettings::setCountEachBeaconOnce(bool on)
     QDir().mkpath(QFileInfo(path_).path());
     QSettings settings(path_, QSettings::IniFormat);
     settings.setValue(kCountOnceKey, on);
+    settings.sync();
+}
+
+bool ProgramSettings::timeAxis() const
+{
+    if (!usable())
+        return false;
+    return QSettings(path_, QSettings::IniFormat).value(kTimeAxisKey, false).toBool();
+}
+
+void ProgramSettings::setTimeAxis(bool on)
+{
+    if (!usable())
+        return;
+    QDir().mkpath(QFileInfo(path_).path());
+    QSettings settings(path_, QSettings::IniFormat);
+    settings.setValue(kTimeAxisKey, on);
     settings.sync();
 }
 

@@ -11,8 +11,10 @@
 #include <qcustomplot.h>
 
 #include "decoder/telemetry_state.h"
+#include "ui/chart/chart_axis.h"
 #include "ui/chart/chart_rows.h"
 
+class QAction;
 class QLabel;
 class QMenu;
 
@@ -25,7 +27,11 @@ class HistoryChart;
 // readout names the row under the pointer, a click asks for its record, a
 // thin marker stands on the record the panel shows, and a context menu saves
 // the chart or copies the values in view. Until the user zooms, the chart
-// shows exactly what its plot drew.
+// shows exactly what its plot drew. All of it works the same on the row axis
+// and on the time axis, through the chart's one ChartAxis.
+//
+// New rows of a live store move a view that ends at the newest record along,
+// keeping its width; a view elsewhere stays where the user put it.
 class ChartExplorer : public QObject {
     Q_OBJECT
 public:
@@ -42,21 +48,29 @@ public:
     void setSavePathChooser(SavePathChooser chooser) { chooseSavePath_ = std::move(chooser); }
 
     RowSpan view() const;
+    const ChartAxis& axis() const;
     bool showsAllRows() const { return showsAll_; }
     QLabel* readout() const { return readout_; }
     QCPItemStraightLine* marker() const { return marker_; }
     QMenu* contextMenu();
+    // The check of "Time Axis" in the menu, as remembered.
+    void setTimeAxisChecked(bool on);
 
     // What the mouse and keyboard do, also callable directly.
     void zoom(double anchorRow, double factor);
     void pan(double rows);
     void showAllRows();
+    // Scrolls a zoomed view so that `record` stands in it, as after a key
+    // that moved to it; the hover readout goes.
+    void keepInView(int record);
     void saveChartAs();
     void copyValues();
 
 signals:
     // A row was clicked (not dragged): its record should be shown.
     void recordClicked(int record);
+    // "Time Axis" was checked or cleared in the menu.
+    void timeAxisChosen(bool on);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,11 +81,15 @@ private:
     // unless a plot is about to.
     void applyView(const RowSpan& span, bool redraw);
     void restorePlottedView();
-    void showBarsWithin(const RowsInView& rows);
+    void showBarsWithin(const RowsInView& places);
+    void labelView(const RowSpan& span, const RowsInView& places);
     const RowExtremes& extremes();
     double rowValue(int row) const;
+    double placeValue(int place) const { return rowValue(axis().rowAt(place)); }
     std::optional<int> rowAt(const QPoint& pixel) const;
     void updateReadout(const QPoint& pixel);
+    void placeReadout(const QPoint& pixel);
+    void hideReadout();
     void placeMarker(bool redraw);
     void report(const QString& text);
     QString saveFolder() const;
@@ -82,6 +100,8 @@ private:
     QCPLayer* markerLayer_ = nullptr;
     QCPItemStraightLine* marker_ = nullptr;
     QMenu* menu_ = nullptr;
+    QAction* timeAxisAction_ = nullptr;
+    bool timeAxisChecked_ = false;
     std::function<void(const QString&)> status_;
     SavePathChooser chooseSavePath_;
     QString lastSaveFolder_;  // where the last chart went, in this run
@@ -89,6 +109,8 @@ private:
     // What the last plot drew, to return to it exactly.
     int field_ = 0;
     int rows_ = 0;
+    int places_ = 0;
+    bool timeAxis_ = false;
     bool bars_ = true;
     bool impulses_ = false;  // bars drawn as lines from zero, being denser than pixels
     QMap<double, QString> plottedTicks_;

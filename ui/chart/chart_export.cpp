@@ -98,22 +98,41 @@ QString SaveChart(QCustomPlot& chart, const QString& path)
     return WrittenStatus(path, written);
 }
 
+namespace {
+
+void AppendValueLine(QString& text, const TelemetryState& state, int n, int field, const QLocale& locale)
+{
+    const TelemetryRecord& record = state.record(n);
+    const std::string_view rxTime = record.RxTime;
+    text += QString::number(n);
+    text += u'\t';
+    text += QString::fromLatin1(rxTime.data(), static_cast<qsizetype>(rxTime.size()));
+    text += u'\t';
+    text += LocaleNumberText(record.Values[static_cast<std::size_t>(field)], locale);
+    text += u'\n';
+}
+
+}  // namespace
+
 QString ValuesText(const TelemetryState& state, int field, const RowsInView& view, const QLocale& locale)
 {
     QString text;
     if (field < 0 || field >= kValueSlots)
         return text;
     const int last = std::min(view.last, state.RecordCount);
-    for (int n = view.first; n <= last; ++n) {
-        const TelemetryRecord& record = state.record(n);
-        const std::string_view rxTime = record.RxTime;
-        text += QString::number(n);
-        text += u'\t';
-        text += QString::fromLatin1(rxTime.data(), static_cast<qsizetype>(rxTime.size()));
-        text += u'\t';
-        text += LocaleNumberText(record.Values[static_cast<std::size_t>(field)], locale);
-        text += u'\n';
-    }
+    for (int n = view.first; n <= last; ++n)
+        AppendValueLine(text, state, n, field, locale);
+    return text;
+}
+
+QString ValuesTextOfRows(const TelemetryState& state, int field, const std::vector<int>& rows, const QLocale& locale)
+{
+    QString text;
+    if (field < 0 || field >= kValueSlots)
+        return text;
+    for (int n : rows)
+        if (n >= 1 && n <= state.RecordCount)
+            AppendValueLine(text, state, n, field, locale);
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <vector>
 
 #include "decoder/telemetry_state.h"
 #include "ui/chart/chart_rows.h"
@@ -28,5 +29,7 @@ QString SaveChart(QCustomPlot& chart, const QString& path);
 // number, the receive time and the value (number text in `locale`),
 // separated by tabs. Rows past the store's RecordCount are left out.
 QString ValuesText(const TelemetryState& state, int field, const RowsInView& view, const QLocale& locale);
+// The same for the records `rows`, in that order (the rows a time axis shows).
+QString ValuesTextOfRows(const TelemetryState& state, int field, const std::vector<int>& rows, const QLocale& locale);
 
 }  // namespace norvane

@@ -69,14 +69,14 @@ protected:
     QString status;
 };
 
-TEST_F(ChartMenuTest, OffersSaveAndCopy)
+TEST_F(ChartMenuTest, OffersSaveCopyAndTimeAxis)
 {
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), chart.mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(&chart, &event);
     QStringList captions;
     for (QAction* action : explorer.contextMenu()->actions())
         captions << Caption(action);
-    EXPECT_EQ(captions, (QStringList{"Save Chart As...", "Copy Values"}));
+    EXPECT_EQ(captions, (QStringList{"Save Chart As...", "Copy Values", "", "Time Axis"}));
     EXPECT_TRUE(MnemonicsUnique(explorer.contextMenu()->actions()));
     explorer.contextMenu()->hide();
 }
