@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
 #include "output/native_path.h"
@@ -59,6 +60,14 @@ QString ChooseSavePath(QWidget* parent, const QString& folder)
             if (format.filter == chosenFilter && !path.contains(QLatin1Char('.'), Qt::CaseInsensitive))
                 path += QLatin1Char('.') + format.suffix;
     return path;
+}
+
+QMap<double, QString> TimeLabels(const ChartAxis& axis, const RowSpan& span, int plotWidth)
+{
+    QMap<double, QString> ticks;
+    for (const TimeTick& tick : TimeTicks(axis, span, TimeLabelsFitting(plotWidth)))
+        ticks.insert(tick.key, QString::fromStdString(tick.label));
+    return ticks;
 }
 
 }  // namespace
@@ -170,8 +179,7 @@ void ChartExplorer::labelView(const RowSpan& span, const RowsInView& places)
 {
     QMap<double, QString> ticks;
     if (axis().isTime()) {
-        for (const TimeTick& tick : TimeTicks(axis(), span, TimeLabelsFitting(chart_.axisRect()->width())))
-            ticks.insert(tick.key, QString::fromStdString(tick.label));
+        ticks = TimeLabels(axis(), span, chart_.axisRect()->width());
     } else {
         for (int row : LabelledRows(places))
             ticks.insert(row, row <= state_.RecordCount ? RowLabel(state_.record(row).RxTime) : QString());
@@ -184,8 +192,11 @@ void ChartExplorer::restorePlottedView()
 {
     showsAll_ = true;
     chart_.xAxis->setRange(axis().all().lower, axis().all().upper);
-    if (auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(chart_.xAxis->ticker()))
+    if (axis().isTime()) {
+        labelView(axis().all(), axis().placesWithin(axis().all()));
+    } else if (auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(chart_.xAxis->ticker())) {
         ticker->setTicks(plottedTicks_);
+    }
     chart_.yAxis->setRange(plottedValues_);
     if (impulses_) {
         chart_.barSeries()->data()->clear();
@@ -501,6 +512,15 @@ bool ChartExplorer::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::Leave:
         hideReadout();
+        return false;
+    case QEvent::Resize:
+        // Time labels are spaced by their room in pixels: a wider chart gets more.
+        if (axis().isTime()) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            const int plotWidth = chart_.axisRect()->width() + resize->size().width() - resize->oldSize().width();
+            if (auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(chart_.xAxis->ticker()))
+                ticker->setTicks(TimeLabels(axis(), view(), plotWidth));
+        }
         return false;
     case QEvent::ContextMenu:
         contextMenu()->popup(static_cast<QContextMenuEvent*>(event)->globalPos());

@@ -154,10 +154,11 @@ void HistoryChart::PlotFieldHistory(const TelemetryState& state, int field, bool
     const int columns = axisRect()->width() > 0 ? axisRect()->width() : width();
     const bool barsAsBars = bars && places <= columns;
 
-    // A live store that grew: only its new rows are added to the line.
-    continuedFrom_ = extended && rowsBefore > 0 && rows > rowsBefore ? rowsBefore : 0;
-    const bool addOnly =
-        continuedFrom_ > 0 && field == plottedField_ && bars == plottedBars_ && !barsAsBars && !barsAsBars_;
+    // A live store that grew: only its new rows are added to the line, unless
+    // its axis was made anew (then every key may have moved).
+    continuedFrom_ = continues && rowsBefore > 0 && rows > rowsBefore ? rowsBefore : 0;
+    const bool addOnly = extended && continuedFrom_ > 0 && field == plottedField_ && bars == plottedBars_ &&
+                         !barsAsBars && !barsAsBars_;
     const int firstPlace = addOnly ? static_cast<int>(graph_->data()->size()) + 1 : 1;
 
     if (!addOnly) {

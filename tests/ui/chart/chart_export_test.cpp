@@ -77,7 +77,10 @@ TEST_F(ChartMenuTest, OffersSaveCopyAndTimeAxis)
     for (QAction* action : explorer.contextMenu()->actions())
         captions << Caption(action);
     EXPECT_EQ(captions, (QStringList{"Save Chart As...", "Copy Values", "", "Time Axis"}));
-    EXPECT_TRUE(MnemonicsUnique(explorer.contextMenu()->actions()));
+    QList<QAction*> commands = explorer.contextMenu()->actions();
+    commands.removeIf([](const QAction* action) { return action->isSeparator(); });
+    EXPECT_TRUE(MnemonicsUnique(commands));
+    EXPECT_TRUE(explorer.contextMenu()->actions().at(3)->isCheckable());
     explorer.contextMenu()->hide();
 }
 

@@ -191,7 +191,7 @@ TEST_F(TimeAxisTest, NewRecordsMoveAViewAtTheNewestAlongAndLeaveOneElsewhere)
         EXPECT_EQ(grown.at(i)->key, chart.axis().keyAt(i + 1)) << i;
         EXPECT_EQ(grown.at(i)->value, made.at(i)->value) << i;
     }
-    EXPECT_EQ(chart.axis().keyAt(64) - chart.axis().keyAt(30), whole.axis().keyAt(64) - whole.axis().keyAt(30))
+    EXPECT_DOUBLE_EQ(chart.axis().keyAt(64) - chart.axis().keyAt(30), whole.axis().keyAt(64) - whole.axis().keyAt(30))
         << "within the second pass a key is a second on both";
 }
 
