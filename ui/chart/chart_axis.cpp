@@ -229,7 +229,12 @@ std::vector<TimeTick> TimeTicks(const ChartAxis& axis, const RowSpan& view, int 
     auto pass = std::lower_bound(breaks.begin(), breaks.end(), view.lower,
                                  [](const TimeBreak& b, double key) { return b.upper < key; });
     const double infinity = std::numeric_limits<double>::infinity();
+    double nextTime = -infinity;  // the first round time after the last pass looked at
     for (;; ++pass) {
+        // Passes that end before the next round time hold no label: a year
+        // of short passes is crossed in a few halvings, not pass by pass.
+        pass = std::lower_bound(pass, breaks.end(), nextTime,
+                                [&axis](const TimeBreak& b, double t) { return axis.secondsAtKey(b.lower) < t; });
         const double passLower = pass == breaks.begin() ? -infinity : std::prev(pass)->upper;
         const double passUpper = pass == breaks.end() ? infinity : pass->lower;
         if (passLower > view.upper)
@@ -251,6 +256,7 @@ std::vector<TimeTick> TimeTicks(const ChartAxis& axis, const RowSpan& view, int 
                     label = stamp.substr(0, 10) + "\n" + label;
                 ticks.push_back({key, std::move(label)});
             }
+            nextTime = static_cast<double>(t);
         }
         if (pass == breaks.end())
             break;
