@@ -24,6 +24,7 @@
 #include "about_window.h"
 #include "accessible_names.h"
 #include "app_icon.h"
+#include "client_layout.h"
 #include "decoder/field_table.h"
 #include "decoder/file_order.h"
 #include "ui/limits_file.h"
@@ -58,9 +59,6 @@ const QColor kSelectedBox(255, 255, 192);
 const QColor kPacketTitleColour(128, 0, 128);
 const QColor kLinkPathColour(0, 0, 255);
 const QColor kStatusColour(128, 128, 128);
-
-constexpr int kClientWidth = 689;
-constexpr int kClientHeight = 487;
 
 QString Latin1(std::string_view bytes)
 {
@@ -115,7 +113,7 @@ Form1::Form1(TelemetryState& state, const StartupPlaces& places, QWidget* parent
     setWindowTitle(QStringLiteral("Norvane COM Telemetry Beacon Decoder (Tamrel) "));
     setWindowIcon(AppIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(WindowFont());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kWindowBackground);
@@ -127,7 +125,9 @@ Form1::Form1(TelemetryState& state, const StartupPlaces& places, QWidget* parent
     influx_ = new InfluxCommands(state_, places.configDir, [this](const QString& text) { SetStatusText(text); }, this);
     BuildMenu();
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &Form1::StopLoad);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The first size is the smallest; the window may grow from it.
+    layout()->setSizeConstraint(QLayout::SetMinimumSize);
+    resize(minimumSizeHint());
     StartUp(places);
 
     // Queued: the load runs after the drag has ended, not inside the file manager's drop.
@@ -145,7 +145,8 @@ void Form1::BuildControls()
 {
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("clientArea"));
-    client_->setFixedSize(kClientWidth, kClientHeight);
+    client_->setMinimumSize(kFirstClientSize);
+    client_->resize(kFirstClientSize);
     client_->setAutoFillBackground(true);
     setCentralWidget(client_);
 
@@ -233,11 +234,18 @@ void Form1::BuildControls()
     limitLines_ = new ChartLimitLines(*MSChart1, limits_, this);
     auto* seriesPicker = new SeriesPicker({Option1.begin(), Option1.end()}, this);
     connect(seriesPicker, &SeriesPicker::seriesToggled, this, &Form1::ToggleChartSeries);
-    new RecordKeys(this, HScroll1);
+    connect(chartExplorer_, &ChartExplorer::timeAxisChosen, this, [this](bool on) {
+        settings_.setTimeAxis(on);
+        chartExplorer_->setTimeAxisChecked(on);
+        MSChart1->setTimeAxis(on);
+        PlotChart();
+    });
+    auto* keys = new RecordKeys(this, HScroll1);
+    connect(keys, &RecordKeys::moved, chartExplorer_, &ChartExplorer::keepInView);
     NameForScreenReaders({Text2, HScroll1, Check1, Command1, Text4, MSChart1});
     ExposeTopLevelWidgetsAsWindows();
 
-    // Never seen: they lie beyond the fixed client area and stay hidden.
+    // Never seen: they stay hidden.
     List3 = new QListWidget(client_);
     List3->setObjectName(QStringLiteral("List3"));
     List3->setGeometry(TwipsRect(11760, 360, 2655, 2010));
@@ -261,6 +269,14 @@ void Form1::BuildControls()
 void Form1::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    const GrowingPlaces places = PlacesForClient(client_->size());
+    Frame1->setGeometry(places.frame1);
+    MSChart1->setGeometry(places.chart);
+    Check1->setGeometry(places.check1);
+    Command1->setGeometry(places.command1);
+    Text4->setGeometry(places.text4);
+    Text2->setGeometry(places.text2);
+    HScroll1->setGeometry(places.hscroll1);
     Picture2->setGeometry(client_->rect());
 }
 
@@ -334,6 +350,8 @@ void Form1::StartUp(const StartupPlaces& places)
         SetStatusText(Text4->text().isEmpty() ? note : Text4->text() + QStringLiteral("; ") + note);
     MenuFileCountOnce->setChecked(settings_.countEachBeaconOnce());
     state_.CountEachBeaconOnce = MenuFileCountOnce->isChecked();
+    MSChart1->setTimeAxis(settings_.timeAxis());
+    chartExplorer_->setTimeAxisChecked(MSChart1->timeAxis());
 }
 
 void Form1::ReadSettings(const StartupPlaces& places)
@@ -402,6 +420,7 @@ std::uint64_t Form1::BeginFileLoad()
     for (QLineEdit* box : Text1)
         box->clear();
     state_.RecordCount = 0;
+    MSChart1->forgetStore();
     return generation;
 }
 
@@ -517,6 +536,7 @@ void Form1::StartLiveLoad(const std::string& recordingPath)
     influx_->LiveLoadStarted();
     InitFieldTable(state_, *this);
     state_.RecordCount = 0;
+    MSChart1->forgetStore();
     choice_.clear();
     List3->clear();
     if (!recordingPath.empty()) {

@@ -16,6 +16,7 @@ const QString kPortKey = QStringLiteral("KissServer/port");
 const QString kInfluxUrlKey = QStringLiteral("InfluxDB/url");
 const QString kInfluxDatabaseKey = QStringLiteral("InfluxDB/database");
 const QString kInfluxUserKey = QStringLiteral("InfluxDB/user");
+const QString kTimeAxisKey = QStringLiteral("Chart/timeAxis");
 
 }  // namespace
 
@@ -56,6 +57,23 @@ void ProgramSettings::setCountEachBeaconOnce(bool on)
     QDir().mkpath(QFileInfo(path_).path());
     QSettings settings(path_, QSettings::IniFormat);
     settings.setValue(kCountOnceKey, on);
+    settings.sync();
+}
+
+bool ProgramSettings::timeAxis() const
+{
+    if (!usable())
+        return false;
+    return QSettings(path_, QSettings::IniFormat).value(kTimeAxisKey, false).toBool();
+}
+
+void ProgramSettings::setTimeAxis(bool on)
+{
+    if (!usable())
+        return;
+    QDir().mkpath(QFileInfo(path_).path());
+    QSettings settings(path_, QSettings::IniFormat);
+    settings.setValue(kTimeAxisKey, on);
     settings.sync();
 }
 

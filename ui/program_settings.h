@@ -47,6 +47,10 @@ public:
     QString lastLogFolder() const;
     void rememberLogFile(const QString& logPath);
 
+    // "Time Axis" in the chart's menu; off until the user turns it on.
+    bool timeAxis() const;
+    void setTimeAxis(bool on);
+
     // Written only once the user has connected.
     RememberedConnection connection() const;
     void setConnection(const RememberedConnection& remembered);

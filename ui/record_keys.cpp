@@ -64,6 +64,7 @@ bool RecordKeys::eventFilter(QObject* watched, QEvent* event)
     if (!target)
         return false;
     navigator_->setValue(*target);
+    emit moved(navigator_->value());
     return true;
 }
 

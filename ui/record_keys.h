@@ -12,7 +12,7 @@ namespace norvane {
 // Steps through the records from the keyboard wherever the focus is in
 // `window`: Ctrl+Left and Ctrl+Right one record, Page Up and Page Down ten,
 // Ctrl+Home and Ctrl+End the first and the last. The keys move `navigator`
-// as a user would, so the panel follows. Plain arrows are left to the
+// as a user would, so the panel follows, and tell where they went. Plain arrows are left to the
 // focused control.
 class RecordKeys : public QObject {
     Q_OBJECT
@@ -22,6 +22,10 @@ public:
     // The navigator position a key leads to from `position` within
     // first..last; no value for any other key.
     static std::optional<int> Step(int key, Qt::KeyboardModifiers modifiers, int position, int first, int last);
+
+signals:
+    // A key moved the navigator to `record`.
+    void moved(int record);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

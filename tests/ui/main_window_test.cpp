@@ -29,17 +29,16 @@ using testing::WindowUnderTest;
 
 QRect Twips(int left, int top, int width, int height) { return {left / 15, top / 15, width / 15, height / 15}; }
 
-TEST(MainWindow, IsAFixedWindowWithItsCaptionAndClientArea)
+TEST(MainWindow, StartsAtItsSmallestSizeWithItsCaptionAndClientArea)
 {
     WindowUnderTest w;
     Form1& f = *w.window;
     EXPECT_EQ(f.objectName(), "Form1");
     EXPECT_EQ(f.windowTitle(), "Norvane COM Telemetry Beacon Decoder (Tamrel) ");
     EXPECT_EQ(f.findChild<QWidget*>("clientArea")->size(), QSize(689, 487));
-    EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
-    f.adjustSize();
-    EXPECT_EQ(f.minimumSize(), f.maximumSize()) << "the user cannot resize it";
+    EXPECT_GE(f.maximumSize().width(), 1920) << "it may grow";
     EXPECT_EQ(f.windowIcon().pixmap(64, 64).size(), QSize(64, 64));
     EXPECT_EQ(f.findChild<QWidget*>("clientArea")->palette().color(QPalette::Window), QColor(240, 240, 240));
 }

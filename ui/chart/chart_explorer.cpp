@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
 #include "output/native_path.h"
@@ -65,6 +67,14 @@ QString ChooseSavePath(QWidget* parent, const QString& folder)
     return path;
 }
 
+QMap<double, QString> TimeLabels(const ChartAxis& axis, const RowSpan& span, int plotWidth)
+{
+    QMap<double, QString> ticks;
+    for (const TimeTick& tick : TimeTicks(axis, span, TimeLabelsFitting(plotWidth)))
+        ticks.insert(tick.key, QString::fromStdString(tick.label));
+    return ticks;
+}
+
 }  // namespace
 
 ChartExplorer::ChartExplorer(HistoryChart& chart, const TelemetryState& state, QObject* parent)
@@ -103,58 +113,98 @@ ChartExplorer::~ChartExplorer() = default;
 
 RowSpan ChartExplorer::view() const { return {chart_.xAxis->range().lower, chart_.xAxis->range().upper}; }
 
+const ChartAxis& ChartExplorer::axis() const { return chart_.axis(); }
+
 void ChartExplorer::onPlotted(int field, int rows, bool bars)
 {
-    // Another field or chart type over the same rows keeps the rows in view;
-    // a different store starts from all of them.
-    const bool keepView = !showsAll_ && rows == rows_ && rows > 0;
-    const RowSpan kept = span_;
+    const ChartAxis& axis = chart_.axis();
+    const int grownFrom = chart_.continuedFrom();
+    const int placesBefore = places_;
+    // Another field or chart type over the same rows keeps the rows in view,
+    // and so do new rows of a live store; a different store or axis starts
+    // from all of them.
+    const bool sameAxis = axis.isTime() == timeAxis_;
+    const bool keepView = !showsAll_ && sameAxis && rows > 0 && (rows == rows_ || (grownFrom > 0 && grownFrom == rows_));
+    RowSpan kept = span_;
+    if (grownFrom > 0 && field == field_ && extremes_) {
+        for (int place = placesBefore + 1; place <= axis.places(); ++place)
+            extremes_->append(state_.record(axis.rowAt(place)).Values[static_cast<std::size_t>(field)]);
+    } else {
+        extremes_.reset();
+    }
+    bool moved = false;
+    if (keepView && grownFrom > 0) {
+        // A view that ends at the newest record follows the new ones, as a
+        // "last N" view does; one elsewhere stays, and its picture with it.
+        if (axis.placesWithin(kept).last >= placesBefore) {
+            kept = ShiftedWithin(kept, axis.all().upper - kept.upper, axis.all());
+            moved = true;
+        }
+    }
     field_ = field;
     rows_ = rows;
+    places_ = axis.places();
+    timeAxis_ = axis.isTime();
     bars_ = bars;
     impulses_ = bars && chart_.lineSeries()->visible();
     plottedTicks_ = chart_.rowTicks();
     plottedValues_ = chart_.yAxis->range();
-    extremes_.reset();
-    readoutRow_ = 0;
-    readout_->hide();
     showsAll_ = true;
-    if (keepView)
+    if (keepView) {
         applyView(kept, false);
+        if (grownFrom > 0 && !moved)
+            chart_.keepPicture();
+    }
+    if (!(keepView && grownFrom > 0)) {
+        readoutRow_ = 0;
+        readout_->hide();
+    }
     placeMarker(false);
 }
 
 void ChartExplorer::applyView(const RowSpan& span, bool redraw)
 {
-    if (span == AllRows(rows_)) {
+    if (span == axis().all()) {
         restorePlottedView();
     } else {
         showsAll_ = false;
         span_ = span;
         chart_.xAxis->setRange(span.lower, span.upper);
-        const RowsInView rows = RowsWithin(span, rows_);
-        QMap<double, QString> ticks;
-        for (int row : LabelledRows(rows))
-            ticks.insert(row, row <= state_.RecordCount ? RowLabel(state_.record(row).RxTime) : QString());
-        if (auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(chart_.xAxis->ticker()))
-            ticker->setTicks(ticks);
-        if (rows.count() > 0) {
-            const RowExtremes::Extremes values = extremes().over(rows.first, rows.last);
+        const RowsInView places = axis().placesWithin(span);
+        labelView(span, places);
+        if (places.count() > 0) {
+            const RowExtremes::Extremes values = extremes().over(places.first, places.last);
             chart_.yAxis->setRange(ValueRange(values.low, values.high, bars_));
         }
         if (impulses_)
-            showBarsWithin(rows);
+            showBarsWithin(places);
     }
     if (redraw)
         chart_.replot();
 }
 
+void ChartExplorer::labelView(const RowSpan& span, const RowsInView& places)
+{
+    QMap<double, QString> ticks;
+    if (axis().isTime()) {
+        ticks = TimeLabels(axis(), span, chart_.axisRect()->width());
+    } else {
+        for (int row : LabelledRows(places))
+            ticks.insert(row, row <= state_.RecordCount ? RowLabel(state_.record(row).RxTime) : QString());
+    }
+    if (auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(chart_.xAxis->ticker()))
+        ticker->setTicks(ticks);
+}
+
 void ChartExplorer::restorePlottedView()
 {
     showsAll_ = true;
-    chart_.xAxis->setRange(AllRows(rows_).lower, AllRows(rows_).upper);
-    if (auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(chart_.xAxis->ticker()))
+    chart_.xAxis->setRange(axis().all().lower, axis().all().upper);
+    if (axis().isTime()) {
+        labelView(axis().all(), axis().placesWithin(axis().all()));
+    } else if (auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(chart_.xAxis->ticker())) {
         ticker->setTicks(plottedTicks_);
+    }
     chart_.yAxis->setRange(plottedValues_);
     if (impulses_) {
         chart_.barSeries()->data()->clear();
@@ -163,19 +213,19 @@ void ChartExplorer::restorePlottedView()
     }
 }
 
-void ChartExplorer::showBarsWithin(const RowsInView& rows)
+void ChartExplorer::showBarsWithin(const RowsInView& places)
 {
     // Zoomed in far enough, bars that were lines from zero get their width
     // back; only the rows in view, and one beside each end, become bars.
     QCPBars* bars = chart_.barSeries();
-    const bool asBars = rows.count() <= chart_.axisRect()->width();
+    const bool asBars = places.count() <= chart_.axisRect()->width();
     if (asBars) {
         QVector<QCPBarsData> data;
-        const int first = std::max(1, rows.first - 1);
-        const int last = std::min(rows_, rows.last + 1);
-        data.reserve(last - first + 1);
-        for (int row = first; row <= last; ++row)
-            data.append(QCPBarsData(row, rowValue(row)));
+        const int first = std::max(1, places.first - 1);
+        const int last = std::min(places_, places.last + 1);
+        data.reserve(std::max(0, last - first + 1));
+        for (int place = first; place <= last; ++place)
+            data.append(QCPBarsData(axis().keyAt(place), placeValue(place)));
         bars->data()->set(data, true);
     } else {
         bars->data()->clear();
@@ -187,9 +237,9 @@ void ChartExplorer::showBarsWithin(const RowsInView& rows)
 const RowExtremes& ChartExplorer::extremes()
 {
     if (!extremes_) {
-        std::vector<double> values(static_cast<std::size_t>(rows_));
-        for (int row = 1; row <= rows_; ++row)
-            values[static_cast<std::size_t>(row - 1)] = rowValue(row);
+        std::vector<double> values(static_cast<std::size_t>(places_));
+        for (int place = 1; place <= places_; ++place)
+            values[static_cast<std::size_t>(place - 1)] = placeValue(place);
         extremes_ = std::make_unique<RowExtremes>(std::move(values));
     }
     return *extremes_;
@@ -197,35 +247,34 @@ const RowExtremes& ChartExplorer::extremes()
 
 double ChartExplorer::rowValue(int row) const
 {
-    // The line holds every row unless the plot drew bars as bars.
-    const auto& line = *chart_.lineSeries()->data();
-    if (line.size() == rows_)
-        return line.at(row - 1)->value;
-    const auto& bars = *chart_.barSeries()->data();
-    return bars.size() == rows_ ? bars.at(row - 1)->value : 0.0;
+    // The store keeps a record's values while the chart shows them; only a
+    // load that has begun since may have taken the entry.
+    if (row < 1 || static_cast<std::size_t>(row) > state_.Records.size() || field_ < 0 || field_ >= kValueSlots)
+        return 0.0;
+    return state_.record(row).Values[static_cast<std::size_t>(field_)];
 }
 
 std::optional<int> ChartExplorer::rowAt(const QPoint& pixel) const
 {
     if (rows_ == 0 || !chart_.axisRect()->rect().contains(pixel))
         return std::nullopt;
-    const RowsInView rows = RowsWithin(view(), rows_);
-    if (rows.count() == 0)
+    const RowsInView places = axis().placesWithin(view());
+    if (places.count() == 0)
         return std::nullopt;
-    const double key = chart_.xAxis->pixelToCoord(pixel.x());
-    return std::clamp(static_cast<int>(std::lround(key)), rows.first, rows.last);
+    return axis().rowAt(axis().nearestPlace(chart_.xAxis->pixelToCoord(pixel.x()), places));
 }
 
 void ChartExplorer::updateReadout(const QPoint& pixel)
 {
     const std::optional<int> row = rowAt(pixel);
     if (!row) {
-        readout_->hide();
-        readoutRow_ = 0;
+        hideReadout();
         return;
     }
-    if (*row == readoutRow_ && readout_->isVisible())
+    if (*row == readoutRow_ && readout_->isVisible()) {
+        placeReadout(pixel);
         return;
+    }
     readoutRow_ = *row;
     QString text = QStringLiteral("#") + QString::number(*row);
     if (*row <= state_.RecordCount)
@@ -239,11 +288,29 @@ void ChartExplorer::updateReadout(const QPoint& pixel)
     if (limits_ && field_ >= 0 && field_ < kBeaconFields)
         if (const auto crossing = CrossedLimit((*limits_)[static_cast<std::size_t>(field_)], rowValue(*row)))
             text += QStringLiteral(", ") + LimitText(*crossing, unit, QLocale());
+    if (axis().isTime() && axis().unplaced() > 0)
+        text += axis().unplaced() == 1 ? QStringLiteral("\n1 record without receive time left out")
+                                       : QStringLiteral("\n%1 records without receive time left out").arg(axis().unplaced());
     readout_->setText(text);
     readout_->adjustSize();
-    const QRect plot = chart_.axisRect()->rect();
-    readout_->move(plot.right() - readout_->width() - kReadoutInset + 1, plot.top() + kReadoutInset);
+    placeReadout(pixel);
     readout_->show();
+}
+
+// In the upper corner away from the pointer, so that it never covers the
+// row the pointer is on.
+void ChartExplorer::placeReadout(const QPoint& pixel)
+{
+    const QRect plot = chart_.axisRect()->rect();
+    const int right = plot.right() - readout_->width() - kReadoutInset + 1;
+    const int left = plot.left() + kReadoutInset;
+    readout_->move(pixel.x() > right - kReadoutInset ? left : right, plot.top() + kReadoutInset);
+}
+
+void ChartExplorer::hideReadout()
+{
+    readout_->hide();
+    readoutRow_ = 0;
 }
 
 void ChartExplorer::setShownRecord(int record)
@@ -256,10 +323,11 @@ void ChartExplorer::setShownRecord(int record)
 
 void ChartExplorer::placeMarker(bool redraw)
 {
-    const bool shown = shownRecord_ >= 1 && shownRecord_ <= rows_;
+    const std::optional<int> place = shownRecord_ <= rows_ ? axis().placeOf(shownRecord_) : std::nullopt;
+    const bool shown = place.has_value();
     if (shown) {
-        marker_->point1->setCoords(shownRecord_, 0.0);
-        marker_->point2->setCoords(shownRecord_, 1.0);
+        marker_->point1->setCoords(axis().keyAt(*place), 0.0);
+        marker_->point2->setCoords(axis().keyAt(*place), 1.0);
     }
     const bool changed = shown || marker_->visible();
     marker_->setVisible(shown);
@@ -271,7 +339,7 @@ void ChartExplorer::zoom(double anchorRow, double factor)
 {
     if (rows_ == 0)
         return;
-    const RowSpan span = ZoomedSpan(view(), anchorRow, factor, rows_);
+    const RowSpan span = ZoomedWithin(view(), anchorRow, factor, axis().all(), axis().fewestInView());
     if (span == view())
         return;
     const double anchorPixel = chart_.xAxis->coordToPixel(anchorRow);
@@ -283,7 +351,8 @@ void ChartExplorer::zoom(double anchorRow, double factor)
             chart_.plotLayout()->update(phase);
         const double drift = chart_.xAxis->coordToPixel(anchorRow) - anchorPixel;
         if (std::abs(drift) >= 0.5)
-            applyView(ShiftedSpan(span, drift * span.size() / std::max(1, chart_.axisRect()->width()), rows_), false);
+            applyView(ShiftedWithin(span, drift * span.size() / std::max(1, chart_.axisRect()->width()), axis().all()),
+                      false);
     }
     chart_.replot();
 }
@@ -292,14 +361,31 @@ void ChartExplorer::pan(double rows)
 {
     if (showsAll_)
         return;
-    applyView(ShiftedSpan(view(), rows, rows_), true);
+    applyView(ShiftedWithin(view(), rows, axis().all()), true);
 }
 
 void ChartExplorer::showAllRows()
 {
     if (showsAll_)
         return;
-    applyView(AllRows(rows_), true);
+    applyView(axis().all(), true);
+}
+
+void ChartExplorer::keepInView(int record)
+{
+    hideReadout();
+    const std::optional<int> place = record <= rows_ ? axis().placeOf(record) : std::nullopt;
+    if (showsAll_ || !place)
+        return;
+    // Scrolled as far as needed, and a little more, so that the next key
+    // press does not reach the edge at once.
+    const RowSpan span = view();
+    const double key = axis().keyAt(*place);
+    const double margin = span.size() / 10.0;
+    if (key < span.lower + margin / 2)
+        applyView(ShiftedWithin(span, key - margin - span.lower, axis().all()), true);
+    else if (key > span.upper - margin / 2)
+        applyView(ShiftedWithin(span, key + margin - span.upper, axis().all()), true);
 }
 
 QMenu* ChartExplorer::contextMenu()
@@ -311,9 +397,22 @@ QMenu* ChartExplorer::contextMenu()
         save->setObjectName(QStringLiteral("SaveChartAs"));
         QAction* copy = menu_->addAction(QStringLiteral("&Copy Values"), this, &ChartExplorer::copyValues);
         copy->setObjectName(QStringLiteral("CopyValues"));
+        menu_->addSeparator();
+        timeAxisAction_ = menu_->addAction(QStringLiteral("&Time Axis"));
+        timeAxisAction_->setObjectName(QStringLiteral("TimeAxis"));
+        timeAxisAction_->setCheckable(true);
+        timeAxisAction_->setChecked(timeAxisChecked_);
+        connect(timeAxisAction_, &QAction::triggered, this, &ChartExplorer::timeAxisChosen);
         menu_->addAction(statistics_->action());
     }
     return menu_;
+}
+
+void ChartExplorer::setTimeAxisChecked(bool on)
+{
+    timeAxisChecked_ = on;
+    if (timeAxisAction_)
+        timeAxisAction_->setChecked(on);
 }
 
 void ChartExplorer::saveChartAs()
@@ -347,8 +446,31 @@ QString ChartExplorer::exportTitle() const
     QStringList names;
     for (const int field : series_->fields())
         names << series_->nameOf(field);
-    const RowsInView rows = RowsWithin(view(), rows_);
-    return ChartExportTitle(names, state_.InputPath.empty() ? QString() : NativePath(state_.InputPath), rows, ReceiveTimesOf(state_, rows.first, rows.last));
+    // On the time axis the records in view run from the earliest to the latest shown.
+    const std::vector<int> shown = rowsInView();
+    RowsInView rows = RowsWithin(view(), rows_);
+    if (axis().isTime())
+        rows = shown.empty() ? RowsInView{1, 0}
+                             : RowsInView{*std::min_element(shown.begin(), shown.end()),
+                                          *std::max_element(shown.begin(), shown.end())};
+    return ChartExportTitle(names, state_.InputPath.empty() ? QString() : NativePath(state_.InputPath), rows,
+                            ReceiveTimesOf(state_, rows.first, rows.last));
+}
+
+std::vector<int> ChartExplorer::rowsInView() const
+{
+    std::vector<int> rows;
+    if (!axis().isTime()) {
+        const RowsInView view = RowsWithin(this->view(), rows_);
+        for (int row = view.first; row <= view.last; ++row)
+            rows.push_back(row);
+        return rows;
+    }
+    const RowsInView places = axis().placesWithin(view());
+    rows.reserve(static_cast<std::size_t>(std::max(places.count(), 0)));
+    for (int place = places.first; place <= places.last; ++place)
+        rows.push_back(axis().rowAt(place));
+    return rows;
 }
 
 void ChartExplorer::copyValues()
@@ -356,8 +478,7 @@ void ChartExplorer::copyValues()
     QStringList names;
     for (const int field : series_->fields())
         names << series_->nameOf(field);
-    QGuiApplication::clipboard()->setText(
-        ValuesText(state_, series_->fields(), names, RowsWithin(view(), rows_), QLocale()));
+    QGuiApplication::clipboard()->setText(ValuesTextOfRows(state_, series_->fields(), names, rowsInView(), QLocale()));
 }
 
 void ChartExplorer::report(const QString& text)
@@ -399,8 +520,8 @@ bool ChartExplorer::eventFilter(QObject* watched, QEvent* event)
             if (!dragging_ && (pixel - pressPixel_).manhattanLength() >= QApplication::startDragDistance())
                 dragging_ = true;
             if (dragging_ && !showsAll_) {
-                const double rowsPerPixel = pressSpan_.size() / std::max(1, chart_.axisRect()->width());
-                applyView(ShiftedSpan(pressSpan_, (pressPixel_.x() - pixel.x()) * rowsPerPixel, rows_), true);
+                const double keysPerPixel = pressSpan_.size() / std::max(1, chart_.axisRect()->width());
+                applyView(ShiftedWithin(pressSpan_, (pressPixel_.x() - pixel.x()) * keysPerPixel, axis().all()), true);
             }
         }
         updateReadout(pixel);
@@ -431,8 +552,16 @@ bool ChartExplorer::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     case QEvent::Leave:
-        readout_->hide();
-        readoutRow_ = 0;
+        hideReadout();
+        return false;
+    case QEvent::Resize:
+        // Time labels are spaced by their room in pixels: a wider chart gets more.
+        if (axis().isTime()) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            const int plotWidth = chart_.axisRect()->width() + resize->size().width() - resize->oldSize().width();
+            if (auto ticker = qSharedPointerDynamicCast<QCPAxisTickerText>(chart_.xAxis->ticker()))
+                ticker->setTicks(TimeLabels(axis(), view(), plotWidth));
+        }
         return false;
     case QEvent::ContextMenu:
         contextMenu()->popup(static_cast<QContextMenuEvent*>(event)->globalPos());

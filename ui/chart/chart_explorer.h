@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QMap>
 #include <QObject>
@@ -12,8 +13,10 @@
 
 #include "decoder/field_limits.h"
 #include "decoder/telemetry_state.h"
+#include "ui/chart/chart_axis.h"
 #include "ui/chart/chart_rows.h"
 
+class QAction;
 class QLabel;
 class QMenu;
 
@@ -28,7 +31,11 @@ class StatisticsOverlay;
 // readout names the row under the pointer, a click asks for its record, a
 // thin marker stands on the record the panel shows, and a context menu saves
 // the chart or copies the values in view. Until the user zooms, the chart
-// shows exactly what its plot drew.
+// shows exactly what its plot drew. All of it works the same on the row axis
+// and on the time axis, through the chart's one ChartAxis.
+//
+// New rows of a live store move a view that ends at the newest record along,
+// keeping its width; a view elsewhere stays where the user put it.
 class ChartExplorer : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +54,7 @@ public:
     void setSavePathChooser(SavePathChooser chooser) { chooseSavePath_ = std::move(chooser); }
 
     RowSpan view() const;
+    const ChartAxis& axis() const;
     bool showsAllRows() const { return showsAll_; }
     QLabel* readout() const { return readout_; }
     QCPItemStraightLine* marker() const { return marker_; }
@@ -54,17 +62,24 @@ public:
     // The fields beside the chosen one, and the statistics of the rows in view.
     ChartSeries& series() const { return *series_; }
     StatisticsOverlay& statistics() const { return *statistics_; }
+    // The check of "Time Axis" in the menu, as remembered.
+    void setTimeAxisChecked(bool on);
 
     // What the mouse and keyboard do, also callable directly.
     void zoom(double anchorRow, double factor);
     void pan(double rows);
     void showAllRows();
+    // Scrolls a zoomed view so that `record` stands in it, as after a key
+    // that moved to it; the hover readout goes.
+    void keepInView(int record);
     void saveChartAs();
     void copyValues();
 
 signals:
     // A row was clicked (not dragged): its record should be shown.
     void recordClicked(int record);
+    // "Time Axis" was checked or cleared in the menu.
+    void timeAxisChosen(bool on);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,15 +90,21 @@ private:
     // unless a plot is about to.
     void applyView(const RowSpan& span, bool redraw);
     void restorePlottedView();
-    void showBarsWithin(const RowsInView& rows);
+    void showBarsWithin(const RowsInView& places);
+    void labelView(const RowSpan& span, const RowsInView& places);
     const RowExtremes& extremes();
     double rowValue(int row) const;
+    double placeValue(int place) const { return rowValue(axis().rowAt(place)); }
     std::optional<int> rowAt(const QPoint& pixel) const;
     void updateReadout(const QPoint& pixel);
+    void placeReadout(const QPoint& pixel);
+    void hideReadout();
     void placeMarker(bool redraw);
     void report(const QString& text);
     QString saveFolder() const;
     QString exportTitle() const;
+    // The records in view, in the order the axis shows them.
+    std::vector<int> rowsInView() const;
 
     HistoryChart& chart_;
     const TelemetryState& state_;
@@ -93,6 +114,8 @@ private:
     QMenu* menu_ = nullptr;
     ChartSeries* series_ = nullptr;
     StatisticsOverlay* statistics_ = nullptr;
+    QAction* timeAxisAction_ = nullptr;
+    bool timeAxisChecked_ = false;
     std::function<void(const QString&)> status_;
     const LimitsTable* limits_ = nullptr;
     SavePathChooser chooseSavePath_;
@@ -101,6 +124,8 @@ private:
     // What the last plot drew, to return to it exactly.
     int field_ = 0;
     int rows_ = 0;
+    int places_ = 0;
+    bool timeAxis_ = false;
     bool bars_ = true;
     bool impulses_ = false;  // bars drawn as lines from zero, being denser than pixels
     QMap<double, QString> plottedTicks_;

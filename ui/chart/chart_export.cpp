@@ -110,8 +110,35 @@ QString SaveChart(QCustomPlot& chart, const QString& path, const QString& title)
     return WrittenStatus(path, written);
 }
 
+namespace {
+
+void AppendValueLine(QString& text, const TelemetryRecord& record, int n, const std::vector<int>& fields,
+                     const QLocale& locale)
+{
+    const std::string_view rxTime = record.RxTime;
+    text += QString::number(n);
+    text += u'\t';
+    text += QString::fromLatin1(rxTime.data(), static_cast<qsizetype>(rxTime.size()));
+    for (const int field : fields) {
+        text += u'\t';
+        text += LocaleNumberText(record.Values[static_cast<std::size_t>(field)], locale);
+    }
+    text += u'\n';
+}
+
+}  // namespace
+
 QString ValuesText(const TelemetryState& state, const std::vector<int>& fields, const QStringList& names,
                    const RowsInView& view, const QLocale& locale)
+{
+    std::vector<int> rows;
+    for (int n = view.first; n <= std::min(view.last, state.RecordCount); ++n)
+        rows.push_back(n);
+    return ValuesTextOfRows(state, fields, names, rows, locale);
+}
+
+QString ValuesTextOfRows(const TelemetryState& state, const std::vector<int>& fields, const QStringList& names,
+                         const std::vector<int>& rows, const QLocale& locale)
 {
     QString text;
     if (fields.empty() || std::any_of(fields.begin(), fields.end(), [](int f) { return f < 0 || f >= kValueSlots; }))
@@ -120,19 +147,9 @@ QString ValuesText(const TelemetryState& state, const std::vector<int>& fields, 
     for (const QString& name : names)
         text += u'\t' + name;
     text += u'\n';
-    const int last = std::min(view.last, state.RecordCount);
-    for (int n = view.first; n <= last; ++n) {
-        const TelemetryRecord& record = state.record(n);
-        const std::string_view rxTime = record.RxTime;
-        text += QString::number(n);
-        text += u'\t';
-        text += QString::fromLatin1(rxTime.data(), static_cast<qsizetype>(rxTime.size()));
-        for (const int field : fields) {
-            text += u'\t';
-            text += LocaleNumberText(record.Values[static_cast<std::size_t>(field)], locale);
-        }
-        text += u'\n';
-    }
+    for (const int n : rows)
+        if (n >= 1 && n <= state.RecordCount)
+            AppendValueLine(text, state.record(n), n, fields, locale);
     return text;
 }
 

@@ -35,5 +35,8 @@ QString SaveChart(QCustomPlot& chart, const QString& path, const QString& title 
 // tabs. Rows past the store's RecordCount are left out.
 QString ValuesText(const TelemetryState& state, const std::vector<int>& fields, const QStringList& names,
                    const RowsInView& view, const QLocale& locale);
+// The same for the records `rows`, in that order (the rows a time axis shows).
+QString ValuesTextOfRows(const TelemetryState& state, const std::vector<int>& fields, const QStringList& names,
+                         const std::vector<int>& rows, const QLocale& locale);
 
 }  // namespace norvane

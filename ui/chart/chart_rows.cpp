@@ -36,8 +36,12 @@ RowSpan KeptWithin(RowSpan span, const RowSpan& all)
 
 RowSpan ZoomedSpan(const RowSpan& span, double anchor, double factor, int rows)
 {
-    const RowSpan all = AllRows(rows);
-    const double size = std::clamp(span.size() * factor, std::min(kFewestRowsInView, all.size()), all.size());
+    return ZoomedWithin(span, anchor, factor, AllRows(rows), kFewestRowsInView);
+}
+
+RowSpan ZoomedWithin(const RowSpan& span, double anchor, double factor, const RowSpan& all, double fewest)
+{
+    const double size = std::clamp(span.size() * factor, std::min(fewest, all.size()), all.size());
     if (size >= all.size())
         return all;
     anchor = std::clamp(anchor, span.lower, span.upper);
@@ -47,7 +51,12 @@ RowSpan ZoomedSpan(const RowSpan& span, double anchor, double factor, int rows)
 
 RowSpan ShiftedSpan(const RowSpan& span, double shift, int rows)
 {
-    return KeptWithin({span.lower + shift, span.upper + shift}, AllRows(rows));
+    return ShiftedWithin(span, shift, AllRows(rows));
+}
+
+RowSpan ShiftedWithin(const RowSpan& span, double shift, const RowSpan& all)
+{
+    return KeptWithin({span.lower + shift, span.upper + shift}, all);
 }
 
 std::vector<int> LabelledRows(const RowsInView& view)
@@ -76,6 +85,18 @@ RowExtremes::RowExtremes(std::vector<double> values) : values_(std::move(values)
         blockLow_[b] = *low;
         blockHigh_[b] = *high;
     }
+}
+
+void RowExtremes::append(double value)
+{
+    if (values_.size() % kBlock == 0) {
+        blockLow_.push_back(value);
+        blockHigh_.push_back(value);
+    } else {
+        blockLow_.back() = std::min(blockLow_.back(), value);
+        blockHigh_.back() = std::max(blockHigh_.back(), value);
+    }
+    values_.push_back(value);
 }
 
 RowExtremes::Extremes RowExtremes::over(int first, int last) const

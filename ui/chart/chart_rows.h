@@ -40,6 +40,11 @@ RowSpan ZoomedSpan(const RowSpan& span, double anchor, double factor, int rows);
 // `span` moved by `shift` rows, stopping at the first and the last row.
 RowSpan ShiftedSpan(const RowSpan& span, double shift, int rows);
 
+// The same on any axis: `all` is everything there is to see, `fewest` the
+// narrowest view.
+RowSpan ZoomedWithin(const RowSpan& span, double anchor, double factor, const RowSpan& all, double fewest);
+RowSpan ShiftedWithin(const RowSpan& span, double shift, const RowSpan& all);
+
 // The labelled rows among `view`: every N-th row counted from row 1, N from
 // the number of rows in view by the same rule as for the whole store, so
 // that labels keep their rows while the view pans.
@@ -59,6 +64,8 @@ public:
     };
     // Over rows first..last, which must lie in 1..rows() with first <= last.
     Extremes over(int first, int last) const;
+    // One more row at the end.
+    void append(double value);
     int rows() const { return static_cast<int>(values_.size()); }
 
 private:

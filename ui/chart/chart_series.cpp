@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "ui/chart/chart_axis.h"
 #include "ui/chart/chart_legend.h"
 #include "ui/chart/history_chart.h"
 #include "ui/panel_text.h"
@@ -127,21 +128,43 @@ QString ChartSeries::refusal(Toggle outcome, int field) const
 void ChartSeries::readColumns()
 {
     const std::vector<int> wanted = fields();
-    if (wanted == columnFields_ && !columns_.empty() && columns_.front().size() == static_cast<std::size_t>(rows_))
+    if (wanted == columnFields_ && !columns_.empty() && columns_.front().size() == static_cast<std::size_t>(places_))
         return;
     columnFields_ = wanted;
-    columns_.assign(wanted.size(), std::vector<double>(static_cast<std::size_t>(rows_)));
+    columns_.assign(wanted.size(), std::vector<double>(static_cast<std::size_t>(places_)));
     const bool known = std::all_of(wanted.begin(), wanted.end(), [](int f) { return f >= 0 && f < kValueSlots; });
     if (!known)
         return;
     // One walk through the records fills every column: a record is far wider
     // than the few values taken from it. A store emptied since the plot
     // leaves zeros.
-    const std::size_t stored = std::min(static_cast<std::size_t>(rows_), state_.Records.size());
-    auto record = state_.Records.cbegin();
-    for (std::size_t row = 0; row < stored; ++row, ++record)
+    const ChartAxis& axis = chart_.axis();
+    for (int place = 1; place <= places_; ++place) {
+        const int row = axis.rowAt(place);
+        if (row < 1 || static_cast<std::size_t>(row) > state_.Records.size())
+            continue;
+        const TelemetryRecord& record = state_.record(row);
         for (std::size_t c = 0; c < wanted.size(); ++c)
-            columns_[c][row] = record->Values[static_cast<std::size_t>(wanted[c])];
+            columns_[c][static_cast<std::size_t>(place - 1)] = record.Values[static_cast<std::size_t>(wanted[c])];
+    }
+}
+
+RowsInView ChartSeries::placesInView() const
+{
+    return chart_.axis().placesWithin({chart_.xAxis->range().lower, chart_.xAxis->range().upper});
+}
+
+RowsInView ChartSeries::recordsOf(const RowsInView& places) const
+{
+    const ChartAxis& axis = chart_.axis();
+    if (places.count() <= 0 || !axis.isTime())
+        return places;
+    RowsInView records{axis.rowAt(places.first), axis.rowAt(places.first)};
+    for (int place = places.first; place <= places.last; ++place) {
+        records.first = std::min(records.first, axis.rowAt(place));
+        records.last = std::max(records.last, axis.rowAt(place));
+    }
+    return records;
 }
 
 const std::vector<double>& ChartSeries::values(int index)
@@ -150,17 +173,17 @@ const std::vector<double>& ChartSeries::values(int index)
     return columns_.at(static_cast<std::size_t>(index));
 }
 
-void ChartSeries::onPlotted(int field, int rows, bool bars)
+void ChartSeries::onPlotted(int field, int /*rows*/, bool bars)
 {
     plottedField_ = field;
-    rows_ = rows;
+    places_ = chart_.axis().places();
     bars_ = bars;
     columnFields_.clear();
     if (!added_.empty()) {
         for (Added& series : added_) {
             // Letting go of the graph's share first rewrites the buffer in place.
             series.graph->data()->set(QVector<QCPGraphData>(), true);
-            series.points.resize(rows);
+            series.points.resize(places_);
         }
         // One walk through the records fills every series: a record is far
         // wider than the few values taken from it.
@@ -172,16 +195,17 @@ void ChartSeries::onPlotted(int field, int rows, bool bars)
             out[s] = added_[s].points.data();
             slot[s] = static_cast<std::size_t>(added_[s].field);
         }
-        const int stored = static_cast<int>(std::min(static_cast<std::size_t>(rows), state_.Records.size()));
-        auto record = state_.Records.cbegin();
-        for (int row = 0; row < stored; ++row, ++record) {
-            const double key = chart_.rowKey(row + 1);
+        // Every series stands where the chart put its records: the axis's places.
+        const ChartAxis& axis = chart_.axis();
+        const int stored = static_cast<int>(state_.Records.size());
+        for (int place = 1; place <= places_; ++place) {
+            const int row = axis.rowAt(place);
+            const double key = axis.keyAt(place);
+            const bool kept = row >= 1 && row <= stored;  // else a store emptied since
+            const TelemetryRecord* record = kept ? &state_.record(row) : nullptr;
             for (std::size_t s = 0; s < series; ++s)
-                out[s][row] = QCPGraphData(key, record->Values[slot[s]]);
+                out[s][place - 1] = QCPGraphData(key, record ? record->Values[slot[s]] : 0.0);
         }
-        for (int row = stored; row < rows; ++row)  // a store emptied since
-            for (std::size_t s = 0; s < series; ++s)
-                out[s][row] = QCPGraphData(chart_.rowKey(row + 1), 0.0);
         for (Added& series : added_)
             series.graph->data()->set(series.points, true);
     }
@@ -259,25 +283,25 @@ void TakeRows(Extent& extent, const Container& data, int first, int last)
 
 void ChartSeries::fitValueAxes()
 {
-    if (added_.empty() || rows_ == 0)
+    if (added_.empty() || places_ == 0)
         return;
-    const RowsInView rows = RowsWithin({chart_.xAxis->range().lower, chart_.xAxis->range().upper}, rows_);
+    const RowsInView rows = placesInView();
     if (rows.count() == 0)
         return;
     // Each axis takes the smallest and largest value of its series in view;
     // the left one as the chosen field's bars or line would have it alone.
     Extent left;
     Extent right;
-    if (chart_.lineSeries()->data()->size() == rows_)
+    if (chart_.lineSeries()->data()->size() == places_)
         TakeRows(left, *chart_.lineSeries()->data(), rows.first, rows.last);
-    else if (chart_.barSeries()->data()->size() == rows_)
+    else if (chart_.barSeries()->data()->size() == places_)
         TakeRows(left, *chart_.barSeries()->data(), rows.first, rows.last);
     else
         for (const double value : std::span(values(0)).subspan(static_cast<std::size_t>(rows.first - 1),
                                                                 static_cast<std::size_t>(rows.count())))
             left.take(value);
     for (const Added& series : added_)
-        if (series.graph->data()->size() == rows_)
+        if (series.graph->data()->size() == places_)
             TakeRows(onRightAxis(series.field) ? right : left, *series.graph->data(), rows.first, rows.last);
     chart_.yAxis->setRange(ValueRange(left.low, left.high, bars_));
     if (right.any)

@@ -46,10 +46,16 @@ public:
     // The text of the status line for a refused toggle.
     QString refusal(Toggle outcome, int field) const;
 
-    // Values of series `index` (0 the chosen field), one per row of the last
-    // plot; read from the store at the first use after a plot.
+    // Values of series `index` (0 the chosen field), one per place of the
+    // last plot's axis (a record each, in the order the axis shows them);
+    // read from the store at the first use after a plot.
     const std::vector<double>& values(int index);
-    int rows() const { return rows_; }
+    int places() const { return places_; }
+    // The places within the horizontal range in view.
+    RowsInView placesInView() const;
+    // The records at places `first`..`last`, from the earliest to the latest
+    // (none when the range is empty).
+    RowsInView recordsOf(const RowsInView& places) const;
 
 private:
     struct Added {
@@ -69,7 +75,7 @@ private:
     const TelemetryState& state_;
     std::vector<Added> added_;
     int plottedField_ = -1;
-    int rows_ = 0;
+    int places_ = 0;
     bool bars_ = true;
     // Columns of the last plot, the chosen field first, for the statistics;
     // empty until asked for.

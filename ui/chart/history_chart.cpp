@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include <QLocale>
+#include <utility>
 
+#include "ui/chart/time_break_marks.h"
 #include "ui/panel_text.h"
 #include "ui/window_style.h"
 
@@ -56,6 +58,8 @@ QCPRange ValueRange(double low, double high, bool bars)
     const double pad = (high - low) * 0.05;
     return QCPRange(bars && low == 0.0 ? 0.0 : low - pad, bars && high == 0.0 ? 0.0 : high + pad);
 }
+
+int TimeLabelsFitting(int plotWidth) { return std::max(2, plotWidth / kTimeLabelPixels); }
 
 int RowsPerLabel(int rows)
 {
@@ -115,6 +119,15 @@ HistoryChart::HistoryChart(QWidget* parent)
     graph_->setPen(QPen(kSeriesColour, 1));
     graph_->setAdaptiveSampling(true);
     graph_->setVisible(false);
+
+    breakMarks_ = new TimeBreakMarks(this, axis_);
+}
+
+bool HistoryChart::storeContinues(const TelemetryState& state, int rows) const
+{
+    if (&state != store_ || storeRows_ < 0 || rows < storeRows_)
+        return false;
+    return storeRows_ == 0 || state.record(storeRows_).RxTime == lastRowStamp_;
 }
 
 void HistoryChart::PlotFieldHistory(const TelemetryState& state, int field, bool bars)
@@ -126,36 +139,69 @@ void HistoryChart::PlotFieldHistory(const TelemetryState& state, int field, bool
         rowCount = 0;
     const int rows = static_cast<int>(rowCount);
 
+    // The axis is made once per store: reading a million receive times is
+    // worth doing once, not at every field chosen.
+    const int rowsBefore = storeRows_;
+    const bool continues = storeContinues(state, rows) && axis_.isTime() == timeAxis_;
+    const bool extended = continues && axis_.extend(state, rows);
+    if (!extended)
+        axis_ = timeAxis_ ? ChartAxis::Times(state, rows) : ChartAxis::Rows(rows);
+    const int places = axis_.places();
+
     // Bars thinner than a pixel column are drawn as vertical lines from zero:
     // they look the same, and the graph thins dense data to what the pixels
     // can show.
     const int columns = axisRect()->width() > 0 ? axisRect()->width() : width();
-    const bool barsAsBars = bars && rows <= columns;
+    const bool barsAsBars = bars && places <= columns;
 
-    // The graph shares the point buffer; letting go of it first lets the
-    // buffer be rewritten in place, without a fresh allocation at every call.
-    graph_->data()->set(QVector<QCPGraphData>(), true);
-    bars_->data()->clear();
-    QVector<QCPGraphData>& points = points_;
-    points.resize(rows);
+    // A live store that grew: only its new rows are added to the line, unless
+    // its axis was made anew (then every key may have moved).
+    continuedFrom_ = continues && rowsBefore > 0 && rows > rowsBefore ? rowsBefore : 0;
+    const bool addOnly = extended && continuedFrom_ > 0 && field == plottedField_ && bars == plottedBars_ &&
+                         !barsAsBars && !barsAsBars_;
+    const int firstPlace = addOnly ? static_cast<int>(graph_->data()->size()) + 1 : 1;
+
+    if (!addOnly) {
+        // The graph shares the point buffer; letting go of it first lets the
+        // buffer be rewritten in place, without a fresh allocation at every call.
+        graph_->data()->set(QVector<QCPGraphData>(), true);
+        bars_->data()->clear();
+    }
+    // Added rows go through a buffer of their own: the line's data, no longer
+    // shared with the point buffer, then grows in place.
+    QVector<QCPGraphData> added;
+    if (addOnly)
+        points_ = QVector<QCPGraphData>();
+    QVector<QCPGraphData>& points = addOnly ? added : points_;
+    points.resize(places - firstPlace + 1);
     QCPGraphData* point = points.data();
 
-    double low = 0.0;
-    double high = 0.0;
-    auto record = state.Records.cbegin();
-    for (int i = 0; i < rows; ++i, ++record, ++point) {
-        const double value = record->Values[static_cast<std::size_t>(field)];
-        point->key = rowKey(i + 1);
+    double low = addOnly ? low_ : 0.0;
+    double high = addOnly ? high_ : 0.0;
+    const auto take = [&](int place, double key, double value) {
+        point->key = key;
         point->value = value;
-        if (i == 0 || value < low)
+        ++point;
+        if (place == 1 || value < low)
             low = value;
-        if (i == 0 || value > high)
+        if (place == 1 || value > high)
             high = value;
+    };
+    if (!axis_.isTime() && firstPlace == 1) {
+        auto record = state.Records.cbegin();
+        for (int i = 0; i < rows; ++i, ++record)
+            take(i + 1, i + 1, record->Values[static_cast<std::size_t>(field)]);
+    } else {
+        for (int place = firstPlace; place <= places; ++place)
+            take(place, axis_.keyAt(place),
+                 state.record(axis_.rowAt(place)).Values[static_cast<std::size_t>(field)]);
     }
 
-    if (barsAsBars) {
-        QVector<QCPBarsData> barData(rows);
-        for (int i = 0; i < rows; ++i)
+    if (addOnly) {
+        graph_->data()->add(points, true);
+    } else if (barsAsBars) {
+        QVector<QCPBarsData> barData(places);
+        for (int i = 0; i < places; ++i)
             barData[i] = QCPBarsData(points.at(i).key, points.at(i).value);
         bars_->data()->set(barData, true);
     } else {
@@ -165,12 +211,44 @@ void HistoryChart::PlotFieldHistory(const TelemetryState& state, int field, bool
         // would fade where only some of a column's rows reach.
         graph_->setAntialiased(!bars);
     }
+    // A bar is most of the spacing of its records.
+    bars_->setWidth(axis_.isTime() ? 0.8 * axis_.fewestInView() / kFewestRowsInView : 0.8);
     bars_->setVisible(barsAsBars);
     graph_->setVisible(!barsAsBars);
 
-    const int every = RowsPerLabel(rows);
+    labelRows(state);
+    xAxis->setRange(axis_.all().lower, axis_.all().upper);
+    yAxis->setRange(places > 0 ? ValueRange(low, high, bars) : QCPRange(0.0, 1.0));
+
+    store_ = &state;
+    storeRows_ = rows;
+    lastRowStamp_ = rows > 0 ? state.record(rows).RxTime.str() : std::string();
+    plottedField_ = field;
+    plottedBars_ = bars;
+    barsAsBars_ = barsAsBars;
+    low_ = low;
+    high_ = high;
+    emit plotted(field, rows, bars);
+    if (!std::exchange(keepPicture_, false))
+        replot();
+}
+
+void HistoryChart::labelRows(const TelemetryState& state)
+{
     QVector<double> tickRows;
     QVector<QString> labels;
+    if (axis_.isTime()) {
+        xAxis->setTickLabelRotation(0);
+        for (TimeTick& tick : TimeTicks(axis_, axis_.all(), TimeLabelsFitting(axisRect()->width()))) {
+            tickRows.append(tick.key);
+            labels.append(QString::fromStdString(tick.label));
+        }
+        rowTicker_->setTicks(tickRows, labels);
+        return;
+    }
+    xAxis->setTickLabelRotation(-90);
+    const int rows = axis_.rows();
+    const int every = RowsPerLabel(rows);
     tickRows.reserve(rows / every + 1);
     labels.reserve(rows / every + 1);
     for (int row = 1; row <= rows; row += every) {
@@ -178,11 +256,6 @@ void HistoryChart::PlotFieldHistory(const TelemetryState& state, int field, bool
         labels.append(RowLabel(state.record(row).RxTime));
     }
     rowTicker_->setTicks(tickRows, labels);
-
-    xAxis->setRange(0.5, std::max(rows, 1) + 0.5);
-    yAxis->setRange(rows > 0 ? ValueRange(low, high, bars) : QCPRange(0.0, 1.0));
-    emit plotted(field, rows, bars);
-    replot();
 }
 
 }  // namespace norvane

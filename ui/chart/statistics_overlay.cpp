@@ -69,7 +69,7 @@ void StatisticsOverlay::refresh()
         return;
     const QLocale locale;
     const auto number = [&](double value) { return LocaleNumberText(value, locale); };
-    const RowsInView rows = RowsWithin({chart_.xAxis->range().lower, chart_.xAxis->range().upper}, series_.rows());
+    const RowsInView rows = series_.placesInView();
     QStringList shownLines;
     QStringList spokenLines;
     const std::vector<int> fields = series_.fields();
@@ -91,7 +91,8 @@ void StatisticsOverlay::refresh()
         shownLines << QStringLiteral("No records in view");
         spokenLines << QStringLiteral("No records in view.");
     } else {
-        const ReceiveTimeSpan times = ReceiveTimesOf(state_, rows.first, rows.last);
+        const RowsInView records = series_.recordsOf(rows);
+        const ReceiveTimeSpan times = ReceiveTimesOf(state_, records.first, records.last);
         if (times.first && times.last) {
             shownLines << QStringLiteral("Received %1 to %2").arg(TimeText(*times.first), TimeText(*times.last));
             spokenLines << QStringLiteral("Received from %1 to %2.").arg(TimeText(*times.first), TimeText(*times.last));

@@ -77,15 +77,18 @@ protected:
     QString status;
 };
 
-TEST_F(ChartMenuTest, OffersSaveAndCopy)
+TEST_F(ChartMenuTest, OffersSaveCopyAndTimeAxis)
 {
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), chart.mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(&chart, &event);
     QStringList captions;
     for (QAction* action : explorer.contextMenu()->actions())
         captions << Caption(action);
-    EXPECT_EQ(captions, (QStringList{"Save Chart As...", "Copy Values", "Statistics"}));
-    EXPECT_TRUE(MnemonicsUnique(explorer.contextMenu()->actions()));
+    EXPECT_EQ(captions, (QStringList{"Save Chart As...", "Copy Values", "", "Time Axis", "Statistics"}));
+    QList<QAction*> commands = explorer.contextMenu()->actions();
+    commands.removeIf([](const QAction* action) { return action->isSeparator(); });
+    EXPECT_TRUE(MnemonicsUnique(commands));
+    EXPECT_TRUE(explorer.contextMenu()->actions().at(3)->isCheckable());
     explorer.contextMenu()->hide();
 }
 
