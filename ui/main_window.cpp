@@ -27,6 +27,7 @@
 #include "decoder/field_table.h"
 #include "decoder/file_order.h"
 #include "ui/limits_file.h"
+#include "ui/station/station_submission.h"
 #include "decoder/log_file_reader.h"
 #include "decoder/process_frame.h"
 #include "frame_log_model.h"
@@ -120,7 +121,10 @@ Form1::Form1(TelemetryState& state, const StartupPlaces& places, QWidget* parent
     setPalette(palette);
 
     BuildControls();
-    live_ = new LiveConnection(state_, *this, *this, places.configDir, this);
+    // Live frames pass the submission on their way to the window.
+    station_ = new StationSubmission(state_, *this, *this, places.configDir, this);
+    live_ = new LiveConnection(state_, *station_, *station_, places.configDir, this);
+    connect(live_, &LiveConnection::activeChanged, station_, &StationSubmission::SetConnectionActive);
     BuildMenu();
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &Form1::StopLoad);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -279,6 +283,8 @@ void Form1::BuildMenu()
           {"&Connect to KISS Server...", "MenuFileConnect", &Form1::MenuFileConnect_Click},
           {"&Disconnect", "MenuFileDisconnect", &Form1::MenuFileDisconnect_Click},
           {"Count &Each Beacon Once", "MenuFileCountOnce", &Form1::MenuFileCountOnce_Click, &Form1::MenuFileCountOnce},
+          {"S&tation Settings...", "MenuFileStation", &Form1::MenuFileStation_Click},
+          {"&Submit Frames to SatNOGS DB", "MenuFileSubmit", &Form1::MenuFileSubmit_Click, &Form1::MenuFileSubmit},
           {"E&xit", "MenuFileExit", &Form1::MenuFileExit_Click, nullptr, QKeySequence::Quit}}},
         {"&TLM File", "MnuSettings",
          {{"Write &CSV File", "WriteCSVFile", &Form1::WriteCSVFile_Click},
@@ -325,6 +331,7 @@ void Form1::StartUp(const StartupPlaces& places)
         SetStatusText(Text4->text().isEmpty() ? note : Text4->text() + QStringLiteral("; ") + note);
     MenuFileCountOnce->setChecked(settings_.countEachBeaconOnce());
     state_.CountEachBeaconOnce = MenuFileCountOnce->isChecked();
+    MenuFileSubmit->setChecked(station_->submitting());
 }
 
 void Form1::ReadSettings(const StartupPlaces& places)
@@ -719,6 +726,14 @@ void Form1::SetFieldUnit(int field, const std::string& unit)
 void Form1::MenuFileConnect_Click() { live_->ConnectCommand(); }
 
 void Form1::MenuFileDisconnect_Click() { live_->Stop(); }
+
+void Form1::MenuFileStation_Click()
+{
+    station_->StationSettingsCommand();
+    MenuFileSubmit->setChecked(station_->submitting());
+}
+
+void Form1::MenuFileSubmit_Click() { MenuFileSubmit->setChecked(station_->SetSubmitting(MenuFileSubmit->isChecked())); }
 
 void Form1::MenuFileExit_Click()
 {

@@ -36,6 +36,7 @@ class ChartExplorer;
 class ChartLimitLines;
 class FrameLogModel;
 class HistoryChart;
+class StationSubmission;
 class UserPrompts;
 class WindowSnapshot;
 
@@ -118,6 +119,8 @@ private slots:
     void MenuFileCountOnce_Click();
     void MenuFileConnect_Click();
     void MenuFileDisconnect_Click();
+    void MenuFileStation_Click();
+    void MenuFileSubmit_Click();
     void Check1_Click();
 
 private:
@@ -181,6 +184,7 @@ private:
     QListView* List4 = nullptr;
     QWidget* Picture2 = nullptr;
     QAction* MenuFileCountOnce = nullptr;
+    QAction* MenuFileSubmit = nullptr;
     FrameLogModel* frameLog_ = nullptr;
 
     std::vector<std::string> choice_;   // List3's entries as native paths: the files of the current load
@@ -199,6 +203,7 @@ private:
     WindowSnapshot* snapshot_ = nullptr;
     QString picturesFolder_;            // the default image folder when it is the user's pictures folder
     LiveConnection* live_ = nullptr;
+    StationSubmission* station_ = nullptr;
 };
 
 }  // namespace norvane

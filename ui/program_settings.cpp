@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <cmath>
+
 namespace norvane {
 namespace {
 
@@ -13,6 +15,29 @@ const QString kCountOnceKey = QStringLiteral("CountEachBeaconOnce");
 const QString kLastFolderKey = QStringLiteral("OpenKissfile/lastFolder");
 const QString kHostKey = QStringLiteral("KissServer/host");
 const QString kPortKey = QStringLiteral("KissServer/port");
+const QString kCallsignKey = QStringLiteral("SatnogsDb/callsign");
+const QString kLatitudeKey = QStringLiteral("SatnogsDb/latitude");
+const QString kLongitudeKey = QStringLiteral("SatnogsDb/longitude");
+const QString kNoradKey = QStringLiteral("SatnogsDb/noradId");
+const QString kUrlKey = QStringLiteral("SatnogsDb/url");
+const QString kSubmitKey = QStringLiteral("SatnogsDb/submit");
+
+std::optional<double> Degrees(const QSettings& settings, const QString& key, double limit)
+{
+    bool isNumber = false;
+    const double value = settings.value(key).toDouble(&isNumber);
+    if (!isNumber || !std::isfinite(value) || std::fabs(value) > limit)
+        return std::nullopt;
+    return value;
+}
+
+void SetOrRemove(QSettings& settings, const QString& key, const std::optional<double>& value)
+{
+    if (value)
+        settings.setValue(key, *value);
+    else
+        settings.remove(key);
+}
 
 }  // namespace
 
@@ -92,6 +117,57 @@ void ProgramSettings::setConnection(const RememberedConnection& remembered)
     QSettings settings(path_, QSettings::IniFormat);
     settings.setValue(kHostKey, remembered.host);
     settings.setValue(kPortKey, remembered.port);
+}
+
+SidsStation ProgramSettings::station() const
+{
+    SidsStation station;
+    if (!usable())
+        return station;
+    const QSettings settings(path_, QSettings::IniFormat);
+    station.callsign = settings.value(kCallsignKey).toString().left(kLongestSidsCallsign).toStdString();
+    station.latitude = Degrees(settings, kLatitudeKey, 90);
+    station.longitude = Degrees(settings, kLongitudeKey, 180);
+    bool isNumber = false;
+    const uint id = settings.value(kNoradKey).toUInt(&isNumber);
+    if (isNumber && id > 0)
+        station.noradId = id;
+    const QString url = settings.value(kUrlKey).toString();
+    if (!url.isEmpty())
+        station.url = url.toStdString();
+    return station;
+}
+
+void ProgramSettings::setStation(const SidsStation& station)
+{
+    if (!usable())
+        return;
+    QDir().mkpath(QFileInfo(path_).path());
+    QSettings settings(path_, QSettings::IniFormat);
+    settings.setValue(kCallsignKey, QString::fromStdString(station.callsign));
+    SetOrRemove(settings, kLatitudeKey, station.latitude);
+    SetOrRemove(settings, kLongitudeKey, station.longitude);
+    if (station.noradId)
+        settings.setValue(kNoradKey, *station.noradId);
+    else
+        settings.remove(kNoradKey);
+    settings.setValue(kUrlKey, QString::fromStdString(station.url));
+}
+
+bool ProgramSettings::submitFrames() const
+{
+    if (!usable())
+        return false;
+    return QSettings(path_, QSettings::IniFormat).value(kSubmitKey, false).toBool();
+}
+
+void ProgramSettings::setSubmitFrames(bool on)
+{
+    if (!usable())
+        return;
+    QDir().mkpath(QFileInfo(path_).path());
+    QSettings settings(path_, QSettings::IniFormat);
+    settings.setValue(kSubmitKey, on);
 }
 
 }  // namespace norvane

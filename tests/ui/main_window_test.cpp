@@ -155,9 +155,12 @@ TEST(MainWindow, MenuBarIsExactlyAsTabled)
     EXPECT_EQ(top[2]->menu(), nullptr) << "Info is itself the command";
 
     const std::pair<int, QStringList> items[] = {
-        {0, {"Open Kissfile", "Connect to KISS Server...", "Disconnect", "Count Each Beacon Once", "Exit"}},
+        {0,
+         {"Open Kissfile", "Connect to KISS Server...", "Disconnect", "Count Each Beacon Once", "Station Settings...",
+          "Submit Frames to SatNOGS DB", "Exit"}},
         {1, {"Write CSV File", "Write CSV File with Times", "Write TLM File"}}};
-    const QStringList names[] = {{"MenuFileOpen", "MenuFileConnect", "MenuFileDisconnect", "MenuFileCountOnce", "MenuFileExit"},
+    const QStringList names[] = {{"MenuFileOpen", "MenuFileConnect", "MenuFileDisconnect", "MenuFileCountOnce",
+                                  "MenuFileStation", "MenuFileSubmit", "MenuFileExit"},
                                  {"WriteCSVFile", "WriteCSVFileWithTimes", "WriteTLMFile"}};
     for (const auto& [menu, texts] : items) {
         const QList<QAction*> actions = top[menu]->menu()->actions();
@@ -168,6 +171,8 @@ TEST(MainWindow, MenuBarIsExactlyAsTabled)
         }
     }
     EXPECT_FALSE(top[0]->menu()->actions()[2]->isEnabled()) << "nothing to disconnect before a connection";
+    EXPECT_TRUE(top[0]->menu()->actions()[5]->isCheckable());
+    EXPECT_FALSE(top[0]->menu()->actions()[5]->isChecked()) << "nothing is submitted until the user turns it on";
 }
 
 TEST(MainWindow, TheKeyboardReachesEveryMenuItem)
