@@ -51,12 +51,12 @@ void FinishInBackground(std::unique_ptr<SidsSubmitter> submitter, std::unique_pt
     }).detach();
 }
 
-// What the station lacks, in the words of the dialog.
+// What the station lacks, in the words of the dialog (whose note says that 0,0 is no position).
 QString MissingInWindowWords(const SidsStation& station)
 {
     QString missing = QString::fromStdString(MissingSidsSettings(station));
     missing.replace(QStringLiteral("--callsign"), QStringLiteral("callsign"));
-    missing.replace(QStringLiteral("--latitude and --longitude"), QStringLiteral("position"));
+    missing.replace(QStringLiteral("--latitude and --longitude (not 0,0)"), QStringLiteral("position"));
     missing.replace(QStringLiteral("--norad"), QStringLiteral("NORAD ID"));
     return missing;
 }
@@ -139,9 +139,8 @@ bool StationSubmission::SetSubmitting(bool on)
             settings_.setStation(*chosen);
         const SidsStation station = settings_.station();
         if (!MissingSidsSettings(station).empty()) {
-            view_.SetStatusText(QStringLiteral("Submission to SatNOGS DB stays off until these are set in "
-                                               "Station Settings: ") +
-                                MissingInWindowWords(station));
+            // Short enough for the status line with all three missing.
+            view_.SetStatusText(QStringLiteral("SatNOGS DB off: Station Settings lack ") + MissingInWindowWords(station));
             on = false;
         }
     }

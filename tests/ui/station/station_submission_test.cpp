@@ -194,8 +194,8 @@ TEST_F(StationWindow, AnIncompleteStationKeepsSubmissionOffAndSaysWhatIsMissing)
         std::optional<SidsStation> answer;
         const char* missing;
     } cases[] = {
-        {"dialog cancelled", std::nullopt, "callsign, position (not 0,0), NORAD ID"},
-        {"position 0,0", nowhere, "position (not 0,0)"},
+        {"dialog cancelled", std::nullopt, "callsign, position, NORAD ID"},
+        {"position 0,0", nowhere, "position"},
         {"no callsign or NORAD ID", noCall, "callsign, NORAD ID"},
     };
     for (const auto& c : cases) {
@@ -208,8 +208,7 @@ TEST_F(StationWindow, AnIncompleteStationKeepsSubmissionOffAndSaysWhatIsMissing)
         EXPECT_FALSE(Action(window, "MenuFileSubmit")->isChecked()) << c.name;
         EXPECT_FALSE(Station(window).submitting()) << c.name;
         EXPECT_EQ(window.window->findChild<QLineEdit*>("Text4")->text(),
-                  QStringLiteral("Submission to SatNOGS DB stays off until these are set in Station Settings: ") +
-                      c.missing)
+                  QStringLiteral("SatNOGS DB off: Station Settings lack ") + c.missing)
             << c.name;
     }
 
