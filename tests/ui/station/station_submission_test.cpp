@@ -181,6 +181,39 @@ TEST_F(StationWindow, AServerAwayIsToldAndGetsTheFramesWhenBack)
     EXPECT_TRUE(QTest::qWaitFor([&] { return sids.takenCount() == 2; }, 10000));
 }
 
+// Closing the window while the server is away neither drops the frames that
+// wait nor sends them twice: they stay in the queue on disk and reach the
+// server once it is back, whether the closed window's last tries or the next
+// window send them.
+TEST_F(StationWindow, FramesWaitingWhenTheWindowClosesReachTheServerOnceEach)
+{
+    AnswerStation(w, Complete());
+    Action(w, "MenuFileStation")->trigger();
+    Action(w, "MenuFileSubmit")->trigger();
+    sids.setDown(true);
+    ConnectAndAccept();
+    const auto frames = BeaconFrames(3);
+    Send(frames);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return StatusSeen("unreachable, 3 frames waiting"); }, 10000));
+    w.window->close();
+    w.window.reset();
+    kiss.DropClient();
+
+    sids.setDown(false);
+    TelemetryState state;
+    Form1 again(state, StartupPlaces{w.programDir.path(), w.configDir.path(), w.programDir.path() + "/pictures"});
+    LiveConnection& live = *again.findChild<LiveConnection*>();
+    live.setAskTarget([this](const LiveTarget&) { return LiveTarget{"127.0.0.1", kiss.port(), QString()}; });
+    again.findChild<QAction*>("MenuFileConnect")->trigger();
+    ASSERT_TRUE(kiss.AcceptClient());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sids.takenCount() >= 3; }, 20000));
+    QTest::qWait(300);
+    const auto taken = sids.taken();
+    ASSERT_EQ(taken.size(), 3U) << "each waiting frame once";
+    for (std::size_t i = 0; i < taken.size(); ++i)
+        EXPECT_EQ(taken[i].at("frame"), FrameHex(frames[i])) << "oldest first";
+}
+
 TEST_F(StationWindow, AnIncompleteStationKeepsSubmissionOffAndSaysWhatIsMissing)
 {
     SidsStation nowhere = Complete();
