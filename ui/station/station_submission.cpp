@@ -51,7 +51,8 @@ void FinishInBackground(std::unique_ptr<SidsSubmitter> submitter, std::unique_pt
     }).detach();
 }
 
-// What the station lacks, in the words of the dialog (whose note says that 0,0 is no position).
+// What the station lacks, in the words of the dialog (whose note says that 0,0
+// is no position); short enough for the status line with all three missing.
 QString MissingInWindowWords(const SidsStation& station)
 {
     QString missing = QString::fromStdString(MissingSidsSettings(station));
@@ -128,8 +129,10 @@ void StationSubmission::StationSettingsCommand()
         Finish();
         Open();
     }
-    if (on_ && !MissingSidsSettings(*chosen).empty())
+    if (on_ && !MissingSidsSettings(*chosen).empty()) {
         SetSubmitting(false);
+        view_.SetStatusText(QStringLiteral("SatNOGS DB off: Station Settings lack ") + MissingInWindowWords(*chosen));
+    }
 }
 
 bool StationSubmission::SetSubmitting(bool on)
@@ -139,7 +142,6 @@ bool StationSubmission::SetSubmitting(bool on)
             settings_.setStation(*chosen);
         const SidsStation station = settings_.station();
         if (!MissingSidsSettings(station).empty()) {
-            // Short enough for the status line with all three missing.
             view_.SetStatusText(QStringLiteral("SatNOGS DB off: Station Settings lack ") + MissingInWindowWords(station));
             on = false;
         }

@@ -279,7 +279,20 @@ TEST_F(StationWindow, SettingsAndTheItemAreRememberedAcrossARestart)
     EXPECT_EQ(lastProposed.noradId, want.noradId);
     EXPECT_EQ(lastProposed.url, want.url);
 
+    // Settings emptied while it is on turn it off, saying why.
+    AnswerStation(w, SidsStation{});
+    Action(w, "MenuFileStation")->trigger();
+    EXPECT_FALSE(Action(w, "MenuFileSubmit")->isChecked());
+    EXPECT_EQ(Status(), "SatNOGS DB off: Station Settings lack callsign, position, NORAD ID");
+    TelemetryState state1;
+    Form1 emptied(state1, StartupPlaces{w.programDir.path(), w.configDir.path(), w.programDir.path() + "/pictures"});
+    EXPECT_FALSE(emptied.findChild<QAction*>("MenuFileSubmit")->isChecked());
+
     // Turned off, it starts off.
+    AnswerStation(w, Complete());
+    Action(w, "MenuFileStation")->trigger();
+    Action(w, "MenuFileSubmit")->trigger();
+    ASSERT_TRUE(Action(w, "MenuFileSubmit")->isChecked());
     Action(w, "MenuFileSubmit")->trigger();
     TelemetryState state2;
     Form1 third(state2, StartupPlaces{w.programDir.path(), w.configDir.path(), w.programDir.path() + "/pictures"});
