@@ -25,31 +25,32 @@
 #include "accessible_names.h"
 #include "app_icon.h"
 #include "client_layout.h"
-#include "decoder/field_table.h"
-#include "decoder/file_order.h"
-#include "ui/limits_file.h"
-#include "decoder/log_file_reader.h"
-#include "decoder/process_frame.h"
 #include "frame_log_model.h"
-#include "influx/influx_commands.h"
 #include "limit_marks.h"
 #include "load_progress.h"
 #include "log_file_drop.h"
-#include "output/decimal_separator.h"
-#include "output/native_path.h"
-#include "output/window_snapshot.h"
 #include "panel_layout.h"
 #include "panel_text.h"
 #include "position_box.h"
 #include "record_keys.h"
 #include "settings_file.h"
+#include "user_prompts.h"
+#include "window_style.h"
+#include "decoder/field_table.h"
+#include "decoder/file_order.h"
+#include "decoder/log_file_reader.h"
+#include "decoder/process_frame.h"
+#include "output/decimal_separator.h"
+#include "output/native_path.h"
+#include "output/window_snapshot.h"
 #include "ui/chart/chart_explorer.h"
 #include "ui/chart/chart_series.h"
 #include "ui/chart/history_chart.h"
 #include "ui/chart/limit_lines.h"
 #include "ui/chart/series_picker.h"
-#include "user_prompts.h"
-#include "window_style.h"
+#include "ui/influx/influx_commands.h"
+#include "ui/limits_file.h"
+#include "ui/station/station_submission.h"
 
 namespace norvane {
 namespace {
@@ -121,7 +122,10 @@ Form1::Form1(TelemetryState& state, const StartupPlaces& places, QWidget* parent
     setPalette(palette);
 
     BuildControls();
-    live_ = new LiveConnection(state_, *this, *this, places.configDir, this);
+    // Live frames pass the submission on their way to the window.
+    station_ = new StationSubmission(state_, *this, *this, places.configDir, this);
+    live_ = new LiveConnection(state_, *station_, *station_, places.configDir, this);
+    connect(live_, &LiveConnection::activeChanged, station_, &StationSubmission::SetConnectionActive);
     influx_ = new InfluxCommands(state_, places.configDir, [this](const QString& text) { SetStatusText(text); }, this);
     BuildMenu();
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &Form1::StopLoad);
@@ -302,6 +306,8 @@ void Form1::BuildMenu()
           {"&Disconnect", "MenuFileDisconnect", &Form1::MenuFileDisconnect_Click},
           {"Count &Each Beacon Once", "MenuFileCountOnce", &Form1::MenuFileCountOnce_Click, &Form1::MenuFileCountOnce},
           {"Send &Live Records to InfluxDB", "MenuFileSendLive", &Form1::MenuFileSendLive_Click, &Form1::MenuFileSendLive},
+          {"S&tation Settings...", "MenuFileStation", &Form1::MenuFileStation_Click},
+          {"&Submit Frames to SatNOGS DB", "MenuFileSubmit", &Form1::MenuFileSubmit_Click, &Form1::MenuFileSubmit},
           {"E&xit", "MenuFileExit", &Form1::MenuFileExit_Click, nullptr, QKeySequence::Quit}}},
         {"&TLM File", "MnuSettings",
          {{"Write &CSV File", "WriteCSVFile", &Form1::WriteCSVFile_Click},
@@ -352,6 +358,7 @@ void Form1::StartUp(const StartupPlaces& places)
     state_.CountEachBeaconOnce = MenuFileCountOnce->isChecked();
     MSChart1->setTimeAxis(settings_.timeAxis());
     chartExplorer_->setTimeAxisChecked(MSChart1->timeAxis());
+    MenuFileSubmit->setChecked(station_->submitting());
 }
 
 void Form1::ReadSettings(const StartupPlaces& places)
@@ -776,6 +783,14 @@ void Form1::MenuFileSendLive_Click()
 }
 
 void Form1::SendToInflux_Click() { influx_->SendCommand(); }
+
+void Form1::MenuFileStation_Click()
+{
+    station_->StationSettingsCommand();
+    MenuFileSubmit->setChecked(station_->submitting());
+}
+
+void Form1::MenuFileSubmit_Click() { MenuFileSubmit->setChecked(station_->SetSubmitting(MenuFileSubmit->isChecked())); }
 
 void Form1::MenuFileExit_Click()
 {

@@ -37,6 +37,7 @@ class ChartLimitLines;
 class FrameLogModel;
 class HistoryChart;
 class InfluxCommands;
+class StationSubmission;
 class UserPrompts;
 class WindowSnapshot;
 
@@ -121,6 +122,8 @@ private slots:
     void MenuFileDisconnect_Click();
     void MenuFileSendLive_Click();
     void SendToInflux_Click();
+    void MenuFileStation_Click();
+    void MenuFileSubmit_Click();
     void Check1_Click();
 
 private:
@@ -187,6 +190,7 @@ private:
     QWidget* Picture2 = nullptr;
     QAction* MenuFileCountOnce = nullptr;
     QAction* MenuFileSendLive = nullptr;
+    QAction* MenuFileSubmit = nullptr;
     FrameLogModel* frameLog_ = nullptr;
 
     std::vector<std::string> choice_;   // List3's entries as native paths: the files of the current load
@@ -206,6 +210,7 @@ private:
     QString picturesFolder_;            // the default image folder when it is the user's pictures folder
     LiveConnection* live_ = nullptr;
     InfluxCommands* influx_ = nullptr;
+    StationSubmission* station_ = nullptr;
 };
 
 }  // namespace norvane

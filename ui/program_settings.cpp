@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <cmath>
+
 namespace norvane {
 namespace {
 
@@ -17,6 +19,30 @@ const QString kInfluxUrlKey = QStringLiteral("InfluxDB/url");
 const QString kInfluxDatabaseKey = QStringLiteral("InfluxDB/database");
 const QString kInfluxUserKey = QStringLiteral("InfluxDB/user");
 const QString kTimeAxisKey = QStringLiteral("Chart/timeAxis");
+
+const QString kCallsignKey = QStringLiteral("SatnogsDb/callsign");
+const QString kLatitudeKey = QStringLiteral("SatnogsDb/latitude");
+const QString kLongitudeKey = QStringLiteral("SatnogsDb/longitude");
+const QString kNoradKey = QStringLiteral("SatnogsDb/noradId");
+const QString kUrlKey = QStringLiteral("SatnogsDb/url");
+const QString kSubmitKey = QStringLiteral("SatnogsDb/submit");
+
+std::optional<double> Degrees(const QSettings& settings, const QString& key, double limit)
+{
+    bool isNumber = false;
+    const double value = settings.value(key).toDouble(&isNumber);
+    if (!isNumber || !std::isfinite(value) || std::fabs(value) > limit)
+        return std::nullopt;
+    return value;
+}
+
+void SetOrRemove(QSettings& settings, const QString& key, const std::optional<double>& value)
+{
+    if (value)
+        settings.setValue(key, *value);
+    else
+        settings.remove(key);
+}
 
 }  // namespace
 
@@ -136,6 +162,57 @@ void ProgramSettings::setInflux(const RememberedInflux& remembered)
     settings.setValue(kInfluxUrlKey, remembered.url);
     settings.setValue(kInfluxDatabaseKey, remembered.database);
     settings.setValue(kInfluxUserKey, remembered.user);
+}
+
+SidsStation ProgramSettings::station() const
+{
+    SidsStation station;
+    if (!usable())
+        return station;
+    const QSettings settings(path_, QSettings::IniFormat);
+    station.callsign = settings.value(kCallsignKey).toString().left(kLongestSidsCallsign).toStdString();
+    station.latitude = Degrees(settings, kLatitudeKey, 90);
+    station.longitude = Degrees(settings, kLongitudeKey, 180);
+    bool isNumber = false;
+    const uint id = settings.value(kNoradKey).toUInt(&isNumber);
+    if (isNumber && id > 0)
+        station.noradId = id;
+    const QString url = settings.value(kUrlKey).toString();
+    if (!url.isEmpty())
+        station.url = url.toStdString();
+    return station;
+}
+
+void ProgramSettings::setStation(const SidsStation& station)
+{
+    if (!usable())
+        return;
+    QDir().mkpath(QFileInfo(path_).path());
+    QSettings settings(path_, QSettings::IniFormat);
+    settings.setValue(kCallsignKey, QString::fromStdString(station.callsign));
+    SetOrRemove(settings, kLatitudeKey, station.latitude);
+    SetOrRemove(settings, kLongitudeKey, station.longitude);
+    if (station.noradId)
+        settings.setValue(kNoradKey, *station.noradId);
+    else
+        settings.remove(kNoradKey);
+    settings.setValue(kUrlKey, QString::fromStdString(station.url));
+}
+
+bool ProgramSettings::submitFrames() const
+{
+    if (!usable())
+        return false;
+    return QSettings(path_, QSettings::IniFormat).value(kSubmitKey, false).toBool();
+}
+
+void ProgramSettings::setSubmitFrames(bool on)
+{
+    if (!usable())
+        return;
+    QDir().mkpath(QFileInfo(path_).path());
+    QSettings settings(path_, QSettings::IniFormat);
+    settings.setValue(kSubmitKey, on);
 }
 
 }  // namespace norvane

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "decoder/kiss_server_port.h"
+#include "live/sids_form.h"
 
 namespace norvane {
 
@@ -58,6 +59,12 @@ public:
     // Written only once the user has chosen a server to send points to.
     RememberedInflux influx() const;
     void setInflux(const RememberedInflux& remembered);
+    // "Station Settings...": who submits frames, from where, and to which server.
+    SidsStation station() const;
+    void setStation(const SidsStation& station);
+    // "Submit Frames to SatNOGS DB"; off until the user turns it on.
+    bool submitFrames() const;
+    void setSubmitFrames(bool on);
 
 private:
     // The file may be read and written: it is a small regular file or not there yet.

@@ -154,11 +154,12 @@ TEST(MainWindow, MenuBarIsExactlyAsTabled)
     EXPECT_EQ(top[2]->menu(), nullptr) << "Info is itself the command";
 
     const std::pair<int, QStringList> items[] = {
-        {0, {"Open Kissfile", "Connect to KISS Server...", "Disconnect", "Count Each Beacon Once",
-             "Send Live Records to InfluxDB", "Exit"}},
+        {0,
+         {"Open Kissfile", "Connect to KISS Server...", "Disconnect", "Count Each Beacon Once",
+          "Send Live Records to InfluxDB", "Station Settings...", "Submit Frames to SatNOGS DB", "Exit"}},
         {1, {"Write CSV File", "Write CSV File with Times", "Write TLM File", "Send to InfluxDB..."}}};
     const QStringList names[] = {{"MenuFileOpen", "MenuFileConnect", "MenuFileDisconnect", "MenuFileCountOnce",
-                                  "MenuFileSendLive", "MenuFileExit"},
+                                  "MenuFileSendLive", "MenuFileStation", "MenuFileSubmit", "MenuFileExit"},
                                  {"WriteCSVFile", "WriteCSVFileWithTimes", "WriteTLMFile", "SendToInflux"}};
     for (const auto& [menu, texts] : items) {
         const QList<QAction*> actions = top[menu]->menu()->actions();
@@ -169,6 +170,8 @@ TEST(MainWindow, MenuBarIsExactlyAsTabled)
         }
     }
     EXPECT_FALSE(top[0]->menu()->actions()[2]->isEnabled()) << "nothing to disconnect before a connection";
+    EXPECT_TRUE(top[0]->menu()->actions()[5]->isCheckable());
+    EXPECT_FALSE(top[0]->menu()->actions()[5]->isChecked()) << "nothing is submitted until the user turns it on";
 }
 
 TEST(MainWindow, TheKeyboardReachesEveryMenuItem)

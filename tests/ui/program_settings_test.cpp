@@ -26,8 +26,10 @@ TEST(ProgramSettings, TheManualPageNamesEveryKey)
     settings.setCountEachBeaconOnce(true);
     settings.rememberLogFile(config.filePath("pass.kss"));
     settings.setConnection({QStringLiteral("192.0.2.7"), 8100});
+    settings.setStation({"DL1ABC", 49.7, 8.9, 99123, "http://127.0.0.1:1/"});
+    settings.setSubmitFrames(true);
     const QStringList keys = QSettings(settings.path(), QSettings::IniFormat).allKeys();
-    ASSERT_EQ(keys.size(), 4);
+    ASSERT_EQ(keys.size(), 10);
 
     QFile page(QStringLiteral(NORVANE_SOURCE_DIR "/man/norvane-decoder.1"));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
@@ -85,6 +87,49 @@ TEST(ProgramSettings, APortOutOfRangeFallsBackToTheDefault)
     file.write("[KissServer]\nport=70000\n");
     file.close();
     EXPECT_EQ(ProgramSettings(config.path()).connection().port, 8001);
+}
+
+// The station's settings come back as saved, south and west included; a
+// value edited by hand beyond what it can be is read as unset, so that
+// submission stays off instead of sending it.
+TEST(ProgramSettings, TheStationRoundTripsAndValuesOutOfRangeReadAsUnset)
+{
+    QTemporaryDir config;
+    ProgramSettings settings(config.path());
+    EXPECT_EQ(settings.station().url, kSidsDefaultUrl) << "before anything is set";
+    EXPECT_FALSE(settings.submitFrames());
+    settings.setStation({"VK2XYZ-1", -33.86785, -151.20732, 12345, "http://127.0.0.1:9/api/telemetry/"});
+    const SidsStation back = ProgramSettings(config.path()).station();
+    EXPECT_EQ(back.callsign, "VK2XYZ-1");
+    EXPECT_EQ(back.latitude, -33.86785);
+    EXPECT_EQ(back.longitude, -151.20732);
+    EXPECT_EQ(back.noradId, 12345U);
+    EXPECT_EQ(back.url, "http://127.0.0.1:9/api/telemetry/");
+
+    const struct {
+        const char* line;
+        std::function<bool(const SidsStation&)> unset;
+    } cases[] = {
+        {"latitude=90.5", [](const SidsStation& s) { return !s.latitude; }},
+        {"longitude=-180.1", [](const SidsStation& s) { return !s.longitude; }},
+        {"latitude=north", [](const SidsStation& s) { return !s.latitude; }},
+        {"noradId=-3", [](const SidsStation& s) { return !s.noradId; }},
+        {"noradId=0", [](const SidsStation& s) { return !s.noradId; }},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir hand;
+        QFile file(hand.filePath("norvane-decoder.conf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray text("[SatnogsDb]\n");
+        const QByteArray key = QByteArray(c.line).split('=').front();
+        for (const QByteArray line : {"callsign=DL1ABC", "latitude=49", "longitude=8", "noradId=1"})
+            text += (line.startsWith(key + '=') ? QByteArray(c.line) : line) + '\n';
+        file.write(text);
+        file.close();
+        const SidsStation read = ProgramSettings(hand.path()).station();
+        EXPECT_TRUE(c.unset(read)) << c.line;
+        EXPECT_EQ(read.callsign, "DL1ABC") << c.line << ": the others stand";
+    }
 }
 
 std::string Contents(const QString& path)
