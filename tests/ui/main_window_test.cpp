@@ -170,8 +170,10 @@ TEST(MainWindow, MenuBarIsExactlyAsTabled)
         }
     }
     EXPECT_FALSE(top[0]->menu()->actions()[2]->isEnabled()) << "nothing to disconnect before a connection";
-    EXPECT_TRUE(top[0]->menu()->actions()[5]->isCheckable());
-    EXPECT_FALSE(top[0]->menu()->actions()[5]->isChecked()) << "nothing is submitted until the user turns it on";
+    for (const int checkable : {4, 6}) {
+        EXPECT_TRUE(top[0]->menu()->actions()[checkable]->isCheckable());
+        EXPECT_FALSE(top[0]->menu()->actions()[checkable]->isChecked()) << "nothing is sent until the user turns it on";
+    }
 }
 
 TEST(MainWindow, TheKeyboardReachesEveryMenuItem)

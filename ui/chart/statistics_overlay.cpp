@@ -40,7 +40,7 @@ StatisticsOverlay::StatisticsOverlay(HistoryChart& chart, ChartSeries& series, c
                                      QObject* parent)
     : QObject(parent), chart_(chart), series_(series), state_(state)
 {
-    action_ = new QAction(QStringLiteral("S&tatistics"), this);
+    action_ = new QAction(QStringLiteral("St&atistics"), this);
     action_->setObjectName(QStringLiteral("Statistics"));
     action_->setCheckable(true);
     connect(action_, &QAction::toggled, this, &StatisticsOverlay::setShown);

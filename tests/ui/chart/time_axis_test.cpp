@@ -147,7 +147,8 @@ TEST_F(TimeAxisTest, ReadoutClickZoomAndCopyWorkOnTimes)
     explorer.copyValues();
     const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
     const RowsInView shown = chart.axis().placesWithin(explorer.view());
-    ASSERT_EQ(lines.size(), shown.count());
+    ASSERT_EQ(lines.size(), shown.count() + 1) << "a header line, then a line per record in view";
+    EXPECT_TRUE(lines.first().startsWith("Record\tRX Time\t")) << lines.first().toStdString();
     EXPECT_EQ(lines.last(), "60\t2017-07-11 14:04:50\t-60.5");
 }
 
