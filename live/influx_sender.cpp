@@ -2,11 +2,11 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <utility>
 
 #include "decoder/retry_delay.h"
 #include "gzip_text.h"
+#include "http_post.h"
 #include "influx_answer.h"
 
 namespace norvane {
@@ -26,13 +26,6 @@ std::string WriteUrl(const InfluxTarget& target)
     std::string url = base + "/write?db=" + (database ? database : "") + "&precision=ns";
     curl_free(database);
     return url;
-}
-
-std::size_t KeepAnswer(char* data, std::size_t, std::size_t size, void* answer)
-{
-    auto& text = *static_cast<std::string*>(answer);
-    text.append(data, std::min(size, kLongestAnswer - std::min(kLongestAnswer, text.size())));
-    return size;
 }
 
 }  // namespace
@@ -57,7 +50,6 @@ InfluxSender::InfluxSender(InfluxTarget target, bool live, StatusText status, st
         // A batch takes the server a second or two; one that takes minutes
         // is lost and is sent again (the same points only replace themselves).
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepAnswer);
         // A window that stops sending does not wait for a slow server's answer.
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
@@ -260,19 +252,7 @@ InfluxSender::Post InfluxSender::post(const Batch& batch)
     headers = curl_slist_append(headers, "Expect:");
     if (batch.gzipped)
         headers = curl_slist_append(headers, "Content-Encoding: gzip");
-    char error[CURL_ERROR_SIZE] = "";
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, batch.body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(batch.body.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
-    const CURLcode code = curl_easy_perform(curl);
-    if (code == CURLE_OK)
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
-    else
-        result.error = error[0] ? error : curl_easy_strerror(code);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    result = PostBody(curl, batch.body, kLongestAnswer, headers);
     curl_slist_free_all(headers);
     return result;
 }

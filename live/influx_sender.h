@@ -12,6 +12,8 @@
 #include <string_view>
 #include <thread>
 
+#include "http_post.h"
+
 namespace norvane {
 
 // A server's base address as the sender takes it: http://HOST:PORT or https://...
@@ -99,11 +101,7 @@ private:
         std::size_t points = 0;
         bool gzipped = false;
     };
-    struct Post {
-        long status = 0;  // 0 when no answer came
-        std::string body;
-        std::string error;  // why no answer came
-    };
+    using Post = HttpAnswer;
 
     void run();
     void sendWaiting(std::unique_lock<std::mutex>& lock);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "decoder/retry_delay.h"
+#include "http_post.h"
 #include "decoder/version.h"
 
 namespace norvane {
@@ -22,13 +23,6 @@ constexpr std::chrono::seconds kLeadLook{1};
 // (a receiver hands over a beacon's copies and neighbours at once).
 constexpr std::chrono::milliseconds kSettle{20};
 constexpr int kSenderNice = 10;
-
-std::size_t KeepAnswer(char* data, std::size_t, std::size_t size, void* answer)
-{
-    auto& text = *static_cast<std::string*>(answer);
-    text.append(data, std::min(size, kLongestAnswer - std::min(kLongestAnswer, text.size())));
-    return size;
-}
 
 std::int64_t WallMilliseconds()
 {
@@ -87,7 +81,6 @@ SidsSubmitter::SidsSubmitter(SidsStation station, StatusText status)
     // A frame takes the server a moment; one that takes this long is lost
     // and is sent again.
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepAnswer);
 }
 
 SidsSubmitter::~SidsSubmitter()
@@ -265,20 +258,7 @@ SidsSubmitter::Outcome SidsSubmitter::Classify(const Answer& answer)
 
 SidsSubmitter::Answer SidsSubmitter::post(const std::string& body)
 {
-    Answer result;
-    CURL* curl = static_cast<CURL*>(curl_);
-    char error[CURL_ERROR_SIZE] = "";
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
-    const CURLcode code = curl_easy_perform(curl);
-    if (code == CURLE_OK)
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
-    else
-        result.error = error[0] ? error : curl_easy_strerror(code);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    return result;
+    return PostBody(curl_, body, kLongestAnswer);
 }
 
 }  // namespace norvane

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "http_post.h"
 #include "sids_form.h"
 #include "sids_queue.h"
 #include "sids_recent.h"
@@ -70,11 +71,7 @@ public:
 private:
     SidsSubmitter(SidsStation station, StatusText status);
 
-    struct Answer {
-        long status = 0;  // 0: none came
-        std::string body;
-        std::string error;
-    };
+    using Answer = HttpAnswer;
     enum class Outcome { Sent, Refused, Later };
 
     void run();

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+struct curl_slist;
+
+namespace norvane {
+
+// What a POST came back with.
+struct HttpAnswer {
+    long status = 0;    // 0 when no answer came
+    std::string body;
+    std::string error;  // why no answer came
+};
+
+// POSTs `body` with `headers` (none: libcurl's own) on `curl`, a CURL easy
+// handle set up with its address and time-outs; the handle keeps its
+// connection for the next post. Of the answer's body the first
+// `longestAnswer` bytes are kept: enough to say what went wrong.
+HttpAnswer PostBody(void* curl, std::string_view body, std::size_t longestAnswer, curl_slist* headers = nullptr);
+
+}  // namespace norvane
