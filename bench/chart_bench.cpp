@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
 
 #include <QApplication>
 #include <QLabel>
@@ -27,27 +28,36 @@ namespace {
 constexpr int kChartWidth = 657;
 constexpr int kChartHeight = 249;
 
-// A store of `rows` records whose fields 3 and 6 wander like real telemetry,
-// each stamped with a running time of day.
+// `rows` records whose fields 3 and 6 wander like real telemetry (from
+// `seed`), record i received at `stamp(i)`.
+template <typename Stamp>
+std::unique_ptr<norvane::TelemetryState> MakeStore(int rows, unsigned seed, Stamp stamp)
+{
+    auto store = std::make_unique<norvane::TelemetryState>();
+    store->Records.resize(static_cast<std::size_t>(rows));
+    unsigned noise = seed;
+    for (int i = 0; i < rows; ++i) {
+        auto& record = store->Records[static_cast<std::size_t>(i)];
+        noise = noise * 1103515245u + 12345u;
+        record.Values[3] = 1 + (i / 500) % 3;
+        record.Values[6] = -20.0 + static_cast<double>(noise >> 20) / 512.0;
+        record.RxTime = stamp(i);
+    }
+    store->RecordCount = rows;
+    return store;
+}
+
+// A store of `rows` records, each stamped with a running time of day.
 norvane::TelemetryState& Store(int rows)
 {
     static std::map<int, std::unique_ptr<norvane::TelemetryState>> stores;
     auto& store = stores[rows];
-    if (!store) {
-        store = std::make_unique<norvane::TelemetryState>();
-        store->Records.resize(static_cast<std::size_t>(rows));
-        unsigned noise = 12345;
-        for (int i = 0; i < rows; ++i) {
-            auto& record = store->Records[static_cast<std::size_t>(i)];
-            noise = noise * 1103515245u + 12345u;
-            record.Values[3] = 1 + (i / 500) % 3;
-            record.Values[6] = -20.0 + static_cast<double>(noise >> 20) / 512.0;
+    if (!store)
+        store = MakeStore(rows, 12345, [](int i) {
             char stamp[32];
             std::snprintf(stamp, sizeof stamp, "2017-07-11 %02d:%02d:%02d", (i / 3600) % 24, (i / 60) % 60, i % 60);
-            record.RxTime = stamp;
-        }
-        store->RecordCount = rows;
-    }
+            return std::string(stamp);
+        });
     return *store;
 }
 
@@ -239,27 +249,23 @@ BENCHMARK(BM_ClickToRecord)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
-// A store of `rows` records in passes of 60 records ten seconds apart, 90
-// minutes between passes, as a station logging for years would hold; every
-// 50th record has no receive time.
+// Where record i of a pass store was received: passes of 60 records ten
+// seconds apart, 90 minutes between passes.
+std::string PassStamp(int i)
+{
+    return norvane::UtcStampText((1500000000LL + i / 60 * 5400LL + i % 60 * 10LL) * 1000, false);
+}
+
+// A store of `rows` records in passes, as a station logging for years would
+// hold; every 50th record has no receive time.
 norvane::TelemetryState& PassStore(int rows)
 {
     static std::map<int, std::unique_ptr<norvane::TelemetryState>> stores;
     auto& store = stores[rows];
-    if (!store) {
-        store = std::make_unique<norvane::TelemetryState>();
-        store->Records.resize(static_cast<std::size_t>(rows));
-        unsigned noise = 4321;
-        for (int i = 0; i < rows; ++i) {
-            auto& record = store->Records[static_cast<std::size_t>(i)];
-            noise = noise * 1103515245u + 12345u;
-            record.Values[3] = 1 + (i / 500) % 3;
-            record.Values[6] = -20.0 + static_cast<double>(noise >> 20) / 512.0;
-            if (i % 50 != 49)
-                record.RxTime = norvane::UtcStampText((1500000000LL + i / 60 * 5400LL + i % 60 * 10LL) * 1000, false);
-        }
-        store->RecordCount = rows;
-    }
+    if (!store)
+        store = MakeStore(rows, 4321, [](int i) {
+            return i % 50 == 49 ? std::string() : PassStamp(i);
+        });
     return *store;
 }
 
@@ -362,7 +368,7 @@ void BM_LiveRecordZoomed(benchmark::State& bench)
     for (auto _ : bench) {
         bench.PauseTiming();
         norvane::TelemetryRecord record = p.state.record(next % rows + 1);
-        record.RxTime = norvane::UtcStampText((1500000000LL + next / 60 * 5400LL + next % 60 * 10LL) * 1000, false);
+        record.RxTime = PassStamp(next);
         p.state.Records.push_back(record);
         p.state.RecordCount = ++next;
         bench.ResumeTiming();

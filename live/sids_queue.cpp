@@ -156,13 +156,18 @@ bool SidsQueue::tryLead()
     if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0)
         return false;
     leading_ = true;
+    forgetReading();
+    return true;
+}
+
+void SidsQueue::forgetReading()
+{
     buffer_.clear();
     bufferStart_ = 0;
     scanned_ = 0;
     syncedEnd_ = 0;
     countedEnd_ = 0;
     counted_ = 0;
-    return true;
 }
 
 void SidsQueue::releaseLead()
@@ -251,12 +256,7 @@ void SidsQueue::emptyWhenDone()
         return;
     if (::ftruncate(fileFd_, 0) != 0)
         return;
-    buffer_.clear();
-    bufferStart_ = 0;
-    scanned_ = 0;
-    syncedEnd_ = 0;
-    countedEnd_ = 0;
-    counted_ = 0;
+    forgetReading();
 }
 
 std::uint64_t SidsQueue::countPending() const

@@ -79,6 +79,8 @@ public:
 private:
     // Reads on from readEnd_ into the buffer; false when nothing more came.
     bool readMore();
+    // The file is read again from its start: on leading and once emptied.
+    void forgetReading();
 
     std::string dir_;
     int appendFd_ = -1;  // O_APPEND: whole lines land at the end whoever writes
