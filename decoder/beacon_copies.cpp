@@ -1,5 +1,6 @@
 #include "beacon_copies.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "telemetry_state.h"
@@ -28,6 +29,20 @@ std::uint32_t InformationHash(const InformationField& field)
     return static_cast<std::uint32_t>(h ^ (h >> 29));
 }
 
+}  // namespace
+
+// The field without its identifier, hashed as InformationHash hashes a whole
+// field: the identifier is the same in every COM beacon.
+std::uint32_t BeaconCopies::KeyHash(const FieldKey& key)
+{
+    InformationField field;
+    field[0] = kComIdentifier;
+    std::memcpy(field.data() + 1, key.data(), key.size());
+    return InformationHash(field);
+}
+
+namespace {
+
 bool SameFields(const FieldValues& a, const FieldValues& b)
 {
     return std::memcmp(a.data(), b.data(), FieldValues::size() * sizeof(double)) == 0;
@@ -35,25 +50,10 @@ bool SameFields(const FieldValues& a, const FieldValues& b)
 
 }  // namespace
 
-template <typename T>
-T* BeaconCopies::TableAllocator<T>::allocate(std::size_t n)
-{
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    const std::size_t bytes = n * sizeof(T);
-    const std::size_t alignment = bytes >= kHugePage ? kHugePage : alignof(T);
-    void* memory = std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
-    if (!memory)
-        throw std::bad_alloc();
-    if (hint && bytes >= kHugePage)
-        hint(memory, bytes);
-    return static_cast<T*>(memory);
-}
-
 void BeaconCopies::setTableHint(TableHint hint)
 {
-    SlotTable table{TableAllocator<Slot>(hint)};
-    table.assign(slots_.begin(), slots_.end());
-    slots_ = std::move(table);
+    // Applies from the next table on: the hint is set before a load.
+    tableHint_ = hint;
     // The entries of the kept beacons and their copies grow in blocks of
     // 2 MiB: a beacon heard a million times fills several, and each in one
     // huge page costs one fault instead of 512.
@@ -64,12 +64,12 @@ void BeaconCopies::setTableHint(TableHint hint)
 
 void BeaconCopies::Clear()
 {
-    slots_.clear();
+    slots_ = SlotTable<Slot>();
     used_ = 0;
     kept_.resize(0);
     copies_.resize(0);
     fields_.resize(0);
-    deferred_.clear();
+    deferred_.beacons_.clear();
     recordsBefore_ = 0;
     stations_.clear();
     stationIds_.clear();
@@ -79,7 +79,7 @@ void BeaconCopies::Clear()
 std::size_t BeaconCopies::BytesInUse() const
 {
     const auto blocks = [](std::size_t count, std::size_t perBlock) { return (count + perBlock - 1) / perBlock; };
-    std::size_t bytes = slots_.capacity() * sizeof(Slot);
+    std::size_t bytes = slots_.bytes();
     bytes += blocks(kept_.size(), RecordStore<Kept>::kBlock) * RecordStore<Kept>::kBlockBytes;
     bytes += blocks(copies_.size(), RecordStore<Copy>::kBlock) * RecordStore<Copy>::kBlockBytes;
     bytes += blocks(fields_.size(), RecordStore<FieldKey>::kBlock) * RecordStore<FieldKey>::kBlockBytes;
@@ -100,30 +100,31 @@ std::uint32_t BeaconCopies::StationId(std::string_view name)
     return lastStation_;
 }
 
-void BeaconCopies::Grow()
+void BeaconCopies::Grow(std::size_t room)
 {
-    SlotTable old = std::move(slots_);
-    slots_ = SlotTable(old.empty() ? 1024 : old.size() * 2, Slot{}, old.get_allocator());
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& slot : old) {
+    // At most 7 of 10 slots in use keeps probe runs short.
+    const std::size_t size = std::max({std::size_t{1024}, slots_.size() * 2, room * 10 / 7 + 1});
+    SlotTable<Slot> old = std::exchange(slots_, SlotTable<Slot>(size, tableHint_));
+    for (std::size_t j = 0; j < old.size(); ++j) {
+        const Slot& slot = old[j];
         if (slot.number == 0)
             continue;
-        std::size_t i = slot.hash & mask;
+        std::size_t i = slots_.home(slot.hash);
         while (slots_[i].number != 0)
-            i = (i + 1) & mask;
+            i = slots_.next(i);
         slots_[i] = slot;
     }
 }
 
+bool BeaconCopies::HasRoomFor(std::size_t more) const { return (used_ + more) * 10 <= slots_.size() * 7; }
+
 template <typename IsCopyOf>
 std::size_t BeaconCopies::Probe(std::uint32_t hash, IsCopyOf isCopyOf)
 {
-    // At most 7 of 10 slots in use keeps probe runs short.
-    if ((used_ + 1) * 10 > slots_.size() * 7)
-        Grow();
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    for (; slots_[i].number != 0; i = (i + 1) & mask) {
+    if (!HasRoomFor(1))
+        Grow(used_ + 1);
+    std::size_t i = slots_.home(hash);
+    for (; slots_[i].number != 0; i = slots_.next(i)) {
         const Slot& slot = slots_[i];
         if (slot.hash == hash && isCopyOf(static_cast<std::int32_t>(slot.number)))
             break;
@@ -133,11 +134,14 @@ std::size_t BeaconCopies::Probe(std::uint32_t hash, IsCopyOf isCopyOf)
 
 std::uint32_t BeaconCopies::Prepare(const InformationField& field) const
 {
+    // In batches the hash is taken where the batch is settled.
+    if (batched_)
+        return 0;
     const std::uint32_t hash = InformationHash(field);
     // The slot is far from anything used lately in a large load: it is fetched
     // while the beacon's fields are decoded, not when Admit needs it.
-    if (!batched_ && !slots_.empty())
-        __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    if (!slots_.empty())
+        __builtin_prefetch(&slots_[slots_.home(hash)]);
     return hash;
 }
 
@@ -187,35 +191,35 @@ std::optional<std::int32_t> BeaconCopies::Admit(const TelemetryState& state, std
     return earlier - recordsBefore_;
 }
 
-void BeaconCopies::Defer(const InformationField& field, std::string_view station, std::uint32_t hash)
+void BeaconCopies::Defer(const InformationField& field, std::string_view station)
 {
-    Deferred& beacon = deferred_.emplace_back();
-    beacon.hash = hash;
+    DeferredBeacon& beacon = deferred_.beacons_.emplace_back();
     beacon.station = StationId(station);
     std::memcpy(beacon.key.data(), field.data() + 1, beacon.key.size());
 }
 
 template <typename OnEach>
-void BeaconCopies::SettleDeferred(OnEach kept)
+void BeaconCopies::SettleDeferred(std::vector<DeferredBeacon>& batch, OnEach kept)
 {
+    for (DeferredBeacon& beacon : batch)
+        beacon.hash = KeyHash(beacon.key);
     // Room for the whole batch first, so that the table stays where its
     // slots are fetched from.
-    const std::size_t count = deferred_.size();
-    while (slots_.empty() || (used_ + count) * 10 > slots_.size() * 7)
-        Grow();
+    const std::size_t count = batch.size();
+    if (!HasRoomFor(count))
+        Grow(std::max(used_ + count, expected_));
     // A slot is asked for this many beacons ahead of its use, so that the
     // fetches overlap; more gains little, as the processor follows only so
     // many at a time.
     constexpr std::size_t kAhead = 16;
     const Slot* const table = slots_.data();
-    const std::size_t mask = slots_.size() - 1;
-    const Deferred* const beacons = deferred_.data();
+    const DeferredBeacon* const beacons = batch.data();
     for (std::size_t j = 0; j < kAhead && j < count; ++j)
-        __builtin_prefetch(table + (beacons[j].hash & mask));
+        __builtin_prefetch(table + slots_.home(beacons[j].hash));
     for (std::size_t j = 0; j < count; ++j) {
         if (j + kAhead < count)
-            __builtin_prefetch(table + (beacons[j + kAhead].hash & mask));
-        const Deferred& beacon = beacons[j];
+            __builtin_prefetch(table + slots_.home(beacons[j + kAhead].hash));
+        const DeferredBeacon& beacon = beacons[j];
         const std::size_t slot = Probe(beacon.hash, [&](std::int32_t earlier) {
             const FieldKey& key = fields_[static_cast<std::size_t>(earlier - 1)];
             return std::memcmp(key.data(), beacon.key.data(), key.size()) == 0;
@@ -223,7 +227,19 @@ void BeaconCopies::SettleDeferred(OnEach kept)
         const auto number = static_cast<std::int32_t>(kept_.size() + 1);
         kept(Note(slot, number, beacon.hash, beacon.station, &beacon.key) == 0);
     }
-    deferred_.clear();
+}
+
+void BeaconCopies::TakeDeferred(DeferredBatch& into)
+{
+    // The two take turns, so that neither is allocated again.
+    into.beacons_.clear();
+    into.beacons_.swap(deferred_.beacons_);
+}
+
+void BeaconCopies::Settle(DeferredBatch& batch, std::vector<std::uint8_t>& kept)
+{
+    kept.clear();
+    SettleDeferred(batch.beacons_, [&](bool isKept) { kept.push_back(isKept ? 1 : 0); });
 }
 
 InformationField BeaconCopies::Field(std::int32_t beacon) const
@@ -288,7 +304,7 @@ void KeepFirstCopyOnly(TelemetryState& state, const InformationField& field, std
 {
     const std::string& station = state.ObserverText.empty() ? state.SourceName : state.ObserverText;
     if (state.Copies.batched()) {
-        state.Copies.Defer(field, station, prepared);
+        state.Copies.Defer(field, station);
         return;
     }
     const std::optional<std::int32_t> earlier = state.Copies.Admit(state, station, prepared);
@@ -307,25 +323,35 @@ void KeepFirstCopyOnly(TelemetryState& state, const InformationField& field, std
 void SettleCopies(TelemetryState& state)
 {
     BeaconCopies& copies = state.Copies;
-    if (copies.deferred_.empty())
+    if (copies.deferred_.size() == 0)
         return;
     // The deferred records are the store's last ones; any before them were
     // read while the check was off.
     const std::int32_t first = state.RecordCount - static_cast<std::int32_t>(copies.deferred_.size()) + 1;
     copies.PassOver(static_cast<std::size_t>(copies.recordsBefore_ + first - 1));
+    BeaconCopies::DeferredBatch batch;
+    copies.TakeDeferred(batch);
+    std::vector<std::uint8_t> kept;
+    copies.Settle(batch, kept);
+    KeepSettled(state, kept);
+}
+
+void KeepSettled(TelemetryState& state, const std::vector<std::uint8_t>& kept)
+{
+    const std::int32_t first = state.RecordCount - static_cast<std::int32_t>(kept.size()) + 1;
     std::int32_t next = first;
-    std::int32_t kept = first;
-    copies.SettleDeferred([&](bool isKept) {
+    std::int32_t keptUpTo = first;
+    for (const std::uint8_t isKept : kept) {
         if (isKept) {
             // Swapped, so that the store keeps the copy's entry for reuse.
-            if (kept != next)
-                std::swap(state.Records[static_cast<std::size_t>(kept - 1)],
+            if (keptUpTo != next)
+                std::swap(state.Records[static_cast<std::size_t>(keptUpTo - 1)],
                           state.Records[static_cast<std::size_t>(next - 1)]);
-            ++kept;
+            ++keptUpTo;
         }
         ++next;
-    });
-    state.RecordCount = kept - 1;
+    }
+    state.RecordCount = keptUpTo - 1;
 }
 
 }  // namespace norvane

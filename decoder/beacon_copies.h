@@ -15,11 +15,21 @@
 
 #include "information_field.h"
 #include "record_store.h"
+#include "slot_table.h"
 
 namespace norvane {
 
 struct TelemetryState;
 class FieldValues;
+
+// A beacon noted for a later batch: its information field without the
+// identifier, which every COM beacon shares, and who heard it. The hash is
+// taken when the batch is settled.
+struct DeferredBeacon {
+    std::uint32_t hash = 0;
+    std::uint32_t station = 0;
+    std::array<std::uint8_t, kInformationBytes - 1> key{};
+};
 
 // Finds beacons heard more than once (by several stations, or on two
 // channels of one) so that only the first copy stays in the store, and
@@ -35,11 +45,16 @@ class FieldValues;
 // numbered in load order as well, from 1: beacon b is record b while every
 // record stays in the store, and b - n once the store's first n records have
 // left it (RecordsLeftStore).
-class BeaconCopies {
+//
+// Aligned, as its deferral is, to a cache line of its own: while a batch is
+// settled on another thread, the index's members change there for every
+// beacon and the deferral's here, and lines that held both would pass
+// between the two processors each time.
+class alignas(64) BeaconCopies {
 public:
     // Called with the information field of a beacon before its record is
     // decoded: gives what Admit needs and starts fetching the index's memory
-    // for it.
+    // for it. Nothing in batches, which are hashed where they are settled.
     std::uint32_t Prepare(const InformationField& field) const;
 
     // Called for the record just appended to the store (RecordCount), heard
@@ -55,12 +70,12 @@ public:
     // batch of beacons at once spares most of the wait for each. Records may
     // then leave the store before their load ends, so the index compares
     // beacons with information fields of its own, and gives them back
-    // (Field). Set before a load.
+    // (Field). Set before a load that checks every record.
     void setBatched(bool batched) { batched_ = batched; }
     bool batched() const { return batched_; }
     // In batches: notes the record just appended to the store, to be settled
     // with the others when the store is drained.
-    void Defer(const InformationField& field, std::string_view station, std::uint32_t prepared);
+    void Defer(const InformationField& field, std::string_view station);
     // The store's first `count` records leave it (written or held
     // elsewhere): its record 1 is the beacon after them from now on.
     void RecordsLeftStore(std::int32_t count) { recordsBefore_ += count; }
@@ -69,6 +84,27 @@ public:
     void RecordsBackInStore(std::int32_t beacon) { recordsBefore_ = beacon - 1; }
     // The information field of the load's kept beacon `beacon`; in batches only.
     InformationField Field(std::int32_t beacon) const;
+
+    // The beacons deferred for one batch, as TakeDeferred hands them over.
+    class DeferredBatch {
+    public:
+        std::size_t size() const { return beacons_.size(); }
+
+    private:
+        friend class BeaconCopies;
+        std::vector<DeferredBeacon> beacons_;
+    };
+    // A batch may be settled on another thread while this one decodes and
+    // writes (CopySettler). TakeDeferred takes the beacons deferred since the
+    // last batch (`into` gives its room back for them); Settle then settles a
+    // batch into the index and gives one flag per beacon in load order, 1
+    // for a kept one (KeepSettled). Batches are settled in the order taken.
+    // While one is settled elsewhere, this thread may only defer further
+    // beacons (Prepare, Defer, TakeDeferred) and move the store
+    // (RecordsLeftStore, RecordsBackInStore): the index is the settling
+    // thread's.
+    void TakeDeferred(DeferredBatch& into);
+    void Settle(DeferredBatch& batch, std::vector<std::uint8_t>& kept);
 
     // Who heard record `number`, one name per copy, in load order; nothing
     // for a record read while the check was off.
@@ -96,6 +132,11 @@ public:
     // millions of beacons would wait for.
     using TableHint = void (*)(void* memory, std::size_t bytes);
     void setTableHint(TableHint hint);
+    // In batches: a load of at most about `beacons` beacons is coming. The
+    // table is made large enough for them at the first batch rather than
+    // doubled on the way: each doubling touches a fresh table and moves
+    // every entry into it, a long pause that the decode would wait for.
+    void ExpectBeacons(std::size_t beacons) { expected_ = beacons; }
     // Memory that the index holds, in bytes.
     std::size_t BytesInUse() const;
 
@@ -115,12 +156,7 @@ private:
         std::uint32_t previous = kNone;
     };
     // The field without its identifier, which every COM beacon shares.
-    using FieldKey = std::array<std::uint8_t, kInformationBytes - 1>;
-    struct Deferred {
-        std::uint32_t hash = 0;
-        std::uint32_t station = 0;
-        FieldKey key{};
-    };
+    using FieldKey = decltype(DeferredBeacon::key);
 
     // The slot that holds the beacon `isCopyOf` takes for one of its copies,
     // or the free slot where it belongs.
@@ -130,45 +166,30 @@ private:
     // copy of the one there; returns the copied beacon's number, 0 for none.
     std::int32_t Note(std::size_t slot, std::int32_t beacon, std::uint32_t hash, std::uint32_t station,
                       const FieldKey* key);
-    // The deferred beacons in order: whether each is kept.
+    // The beacons of `batch` in order: whether each is kept.
     template <typename OnEach>
-    void SettleDeferred(OnEach kept);
+    void SettleDeferred(std::vector<DeferredBeacon>& batch, OnEach kept);
+    static std::uint32_t KeyHash(const FieldKey& key);
     friend void SettleCopies(TelemetryState& state);
     // Entry of record `number` of the store; none when it has none.
     const Kept* KeptOf(std::int32_t number) const;
     // Records read while the check was off are not looked at again: the
     // entries up to `beacons` are left empty.
     void PassOver(std::size_t beacons);
-    void Grow();
+    // A larger table with room for `room` entries, the present ones moved in.
+    void Grow(std::size_t room);
+    bool HasRoomFor(std::size_t more) const;
     std::uint32_t StationId(std::string_view name);
 
-    // Tables of 2 MiB or more are aligned to 2 MiB, so that the hint can
-    // give them huge pages whole.
-    template <typename T>
-    struct TableAllocator {
-        using value_type = T;
-        using propagate_on_container_move_assignment = std::true_type;
-
-        TableHint hint = nullptr;
-
-        TableAllocator() = default;
-        explicit TableAllocator(TableHint h) : hint(h) {}
-        template <typename U>
-        TableAllocator(const TableAllocator<U>& other) : hint(other.hint)
-        {
-        }
-        T* allocate(std::size_t n);
-        void deallocate(T* p, std::size_t) { std::free(p); }
-        friend bool operator==(const TableAllocator& a, const TableAllocator& b) { return a.hint == b.hint; }
-    };
-    using SlotTable = std::vector<Slot, TableAllocator<Slot>>;
-
-    SlotTable slots_;
+    SlotTable<Slot> slots_;
+    TableHint tableHint_ = nullptr;
+    std::size_t expected_ = 0;  // beacons that a load is expected to keep
     std::size_t used_ = 0;
     RecordStore<Kept> kept_;   // entry n - 1 for record n
     RecordStore<Copy> copies_;
     RecordStore<FieldKey> fields_;  // entry b - 1 for beacon b, in batches
-    std::vector<Deferred> deferred_;
+    // From here on, the members of the thread that decodes.
+    alignas(64) DeferredBatch deferred_;
     bool batched_ = false;
     std::int32_t recordsBefore_ = 0;
     std::vector<std::string> stations_;
@@ -188,5 +209,9 @@ void KeepFirstCopyOnly(TelemetryState& state, const InformationField& field, std
 // In batches: takes the copies among the records appended since the last call
 // off the store, keeping the others in order. Nothing otherwise.
 void SettleCopies(TelemetryState& state);
+
+// Takes the copies of a settled batch off the store, which holds the batch as
+// its last records: `kept` flags each of them, as BeaconCopies::Settle gave.
+void KeepSettled(TelemetryState& state, const std::vector<std::uint8_t>& kept);
 
 }  // namespace norvane

@@ -28,7 +28,6 @@ constexpr HexPairs MakeHexPairs()
     return table;
 }
 constexpr HexPairs kHexPairs = MakeHexPairs();
-constexpr std::size_t kBeaconLength = 58;
 constexpr std::size_t kStampLength = 19;
 
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
@@ -106,7 +105,7 @@ void ProcessFrame(TelemetryState& state, const std::uint8_t* kept, std::size_t k
     else if (std::optional<std::string> stamp = BinaryStampText(kept, keptSize, length))
         state.StampText = std::move(*stamp);
 
-    if (countable && length == kBeaconLength && state.FrameBytes[17] == kComIdentifier) {
+    if (countable && length == kBeaconFrameLength && state.FrameBytes[17] == kComIdentifier) {
         window.AddFrameLogLine(state.FrameLength, state.FrameHex);
         DecodeComBeacon(state, window);
     }

@@ -2,6 +2,8 @@
 
 #include "output/csv_format.h"
 
+#include <utility>
+
 namespace norvane {
 
 RecordOutput::RecordOutput(std::FILE* out, Format format, char decimalSeparator, const TelemetryState& state)
@@ -20,7 +22,54 @@ bool RecordOutput::writeHeader(const TelemetryState& state)
 
 bool RecordOutput::drain(TelemetryState& state)
 {
-    SettleCopies(state);
+    if (!state.Copies.batched())
+        return deliver(state);
+    // A file's records are handed over some thousands at a time: each hand
+    // over wakes the other thread. Live lines go out as they arrive.
+    constexpr std::int32_t kHandOver = 2048;
+    if (flushEachLine_ || state.RecordCount >= kHandOver)
+        handOver(state);
+    if (flushEachLine_)
+        deliverHandedOver(state);
+    return ok_;
+}
+
+void RecordOutput::deliverHandedOver(TelemetryState& state)
+{
+    while (!handedOver_.empty())
+        deliverOldest(state);
+}
+
+void RecordOutput::handOver(TelemetryState& state)
+{
+    if (state.RecordCount == 0)
+        return;
+    HandedOver batch;
+    batch.records.swap(state.Records);
+    batch.count = std::exchange(state.RecordCount, 0);
+    state.Records.swap(spareStore_);
+    if (!settler_)
+        settler_ = std::make_unique<CopySettler>(state.Copies);
+    if (settler_->unfinished() == CopySettler::kInHand)
+        deliverOldest(state);
+    settler_->start();
+    handedOver_.push_back(std::move(batch));
+}
+
+void RecordOutput::deliverOldest(TelemetryState& state)
+{
+    settler_->finish(keptFlags_);
+    HandedOver& oldest = handedOver_.front();
+    state.Records.swap(oldest.records);
+    state.RecordCount = oldest.count;
+    KeepSettled(state, keptFlags_);
+    deliver(state);
+    spareStore_.swap(oldest.records);
+    handedOver_.pop_front();
+}
+
+bool RecordOutput::deliver(TelemetryState& state)
+{
     if (state.CountEachBeaconOnce && format_ != Format::Csv) {
         held_.take(state);
         return ok_;
@@ -30,7 +79,12 @@ bool RecordOutput::drain(TelemetryState& state)
 
 bool RecordOutput::finishLoad(TelemetryState& state)
 {
-    drain(state);
+    if (state.Copies.batched()) {
+        handOver(state);
+        deliverHandedOver(state);
+    } else {
+        deliver(state);
+    }
     // Given back in batches, so that the store never holds more than one.
     constexpr std::int32_t kBatch = 4096;
     while (ok_ && held_.giveBack(state, kBatch))

@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "decoder/copy_settler.h"
 #include "decoder/held_records.h"
 #include "decoder/number_text.h"
 #include "decoder/telemetry_state.h"
@@ -40,7 +43,9 @@ public:
     // load that counts each beacon once must let records leave the store
     // (BeaconCopies::setBatched); its JSON lines and points name who
     // heard every copy, as RecordJsonLine's do, so they are held until
-    // finishLoad, while its CSV lines go out at once.
+    // finishLoad, while its CSV lines go out as the copies among them are
+    // told apart: on a second thread while the next records are decoded,
+    // for a file; before drain returns, for live input.
     bool drain(TelemetryState& state);
     // The load has ended: writes what the store and the held records hold.
     bool finishLoad(TelemetryState& state);
@@ -48,6 +53,14 @@ public:
     bool ok() const { return ok_; }
 
 private:
+    // Hands the records of the store to the settling thread as one batch.
+    void handOver(TelemetryState& state);
+    // The oldest batch handed over comes back to the emptied store without
+    // its copies, and is delivered.
+    void deliverOldest(TelemetryState& state);
+    void deliverHandedOver(TelemetryState& state);
+    // Writes the records of the store, or holds them until the load ends.
+    bool deliver(TelemetryState& state);
     bool write(TelemetryState& state);
     bool put();
 
@@ -63,6 +76,16 @@ private:
     std::int64_t written_ = 0;
     std::string line_;
     HeldRecords held_;
+    // The records of each batch in the settling thread's hands, oldest
+    // first, taken out of the state's store; the stores take turns.
+    struct HandedOver {
+        RecordStore<TelemetryRecord> records;
+        std::int32_t count = 0;
+    };
+    std::deque<HandedOver> handedOver_;
+    RecordStore<TelemetryRecord> spareStore_;
+    std::vector<std::uint8_t> keptFlags_;
+    std::unique_ptr<CopySettler> settler_;
     std::vector<std::uint32_t> heardBy_;
 };
 

@@ -19,6 +19,7 @@
 #include "decoder/field_table.h"
 #include "decoder/file_order.h"
 #include "decoder/huge_pages.h"
+#include "decoder/information_field.h"
 #include "decoder/kiss_reader.h"
 #include "decoder/kiss_recording.h"
 #include "decoder/live_feed.h"
@@ -169,6 +170,22 @@ int OutputFailed()
     return 1;
 }
 
+// A bound on the beacons that the files hold: each takes a frame and a frame
+// end in a KISS log, and more in any other form. Streams add none.
+std::size_t MostBeaconsIn(const std::vector<std::string>& files)
+{
+    std::uintmax_t bytes = 0;
+    for (const std::string& path : files) {
+        std::error_code error;
+        if (path == "-" || !std::filesystem::is_regular_file(path, error))
+            continue;
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error)
+            bytes += size;
+    }
+    return static_cast<std::size_t>(bytes / (norvane::kBeaconFrameLength + 1));
+}
+
 int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane::RecordOutput& output)
 {
     std::vector<std::string> files = options.files;
@@ -187,6 +204,8 @@ int DecodeFiles(const Options& options, norvane::TelemetryState& state, norvane:
     }
     if (!output.writeHeader(state))
         return OutputFailed();
+    if (options.unique)
+        state.Copies.ExpectBeacons(MostBeaconsIn(files));
 
     norvane::WindowOps noWindow;
     norvane::WindowOps& window = submitting ? submitting->window() : noWindow;

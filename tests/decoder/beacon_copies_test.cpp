@@ -2,8 +2,10 @@
 // only note who heard them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
+#include "decoder/copy_settler.h"
 #include "decoder/field_table.h"
 #include "decoder/held_records.h"
 #include "decoder/log_file_reader.h"
@@ -146,6 +148,91 @@ Bytes MillisecondStamp(std::uint64_t milliseconds)
     for (int shift = 56; shift >= 0; shift -= 8)
         frame.push_back(static_cast<std::uint8_t>(milliseconds >> shift));
     return frame;
+}
+
+// The information field of test beacon `n`, heard at `station`.
+InformationField FieldOf(std::uint32_t n)
+{
+    InformationField field{};
+    field[0] = kComIdentifier;
+    for (int b = 0; b < 4; ++b)
+        field[1 + b] = static_cast<std::uint8_t>(n >> (8 * b));
+    field[kInformationBytes - 1] = static_cast<std::uint8_t>(n * 7);
+    return field;
+}
+
+// Batches settled on the other thread, several in hand while more are
+// deferred, give the flags and the stations that settling each at once gives,
+// with copies reaching back over many batches.
+TEST(CopySettling, OnASecondThreadBatchesSettleAsOnOne)
+{
+    BeaconCopies here, there;
+    here.setBatched(true);
+    there.setBatched(true);
+    std::vector<std::vector<std::uint8_t>> expected;
+    std::size_t finished = 0;
+    std::vector<std::uint8_t> kept;
+    {
+        CopySettler settler(there);
+        const auto finishOne = [&] {
+            settler.finish(kept);
+            ASSERT_LT(finished, expected.size());
+            EXPECT_EQ(kept, expected[finished]) << "batch " << finished;
+            ++finished;
+        };
+        constexpr std::uint32_t kBeacons = 60000;
+        for (std::uint32_t i = 1; i <= kBeacons; ++i) {
+            const InformationField field = FieldOf(i % 9000 + (i % 3 == 0 ? 0 : i / 9000 * 9000));
+            const std::string station = i % 2 ? "a.kss" : "b.kss";
+            here.Defer(field, station);
+            there.Defer(field, station);
+            if (i % 700 == 0 || i == kBeacons) {
+                BeaconCopies::DeferredBatch batch;
+                here.TakeDeferred(batch);
+                here.Settle(batch, expected.emplace_back());
+                if (settler.unfinished() == CopySettler::kInHand)
+                    finishOne();
+                settler.start();
+            }
+        }
+        while (settler.unfinished() > 0)
+            finishOne();
+    }
+    ASSERT_EQ(finished, expected.size());
+    ASSERT_GT(expected.size(), 2 * CopySettler::kInHand);
+    std::int32_t beacons = 0;
+    for (const auto& flags : expected)
+        beacons += static_cast<std::int32_t>(std::count(flags.begin(), flags.end(), 1));
+    ASSERT_LT(beacons, 60000) << "some beacons are copies";
+    for (std::int32_t b = 1; b <= beacons; ++b)
+        ASSERT_EQ(there.HeardBy(b), here.HeardBy(b)) << "beacon " << b;
+}
+
+// A load whose size is known is indexed in one table: it is never doubled
+// and moved on the way.
+TEST(CopySettling, AnExpectedLoadIsIndexedInOneTable)
+{
+    static std::vector<std::size_t> tables;
+    tables.clear();
+    BeaconCopies copies;
+    copies.setBatched(true);
+    copies.setTableHint([](void*, std::size_t bytes) { tables.push_back(bytes); });
+    constexpr std::uint32_t kBeacons = 300000;
+    copies.ExpectBeacons(kBeacons);
+    std::vector<std::uint8_t> kept;
+    BeaconCopies::DeferredBatch batch;
+    for (std::uint32_t i = 1; i <= kBeacons; ++i) {
+        copies.Defer(FieldOf(i), "a.kss");
+        if (i % 4096 == 0 || i == kBeacons) {
+            copies.TakeDeferred(batch);
+            copies.Settle(batch, kept);
+            ASSERT_EQ(std::count(kept.begin(), kept.end(), 1), static_cast<std::ptrdiff_t>(kept.size()));
+        }
+    }
+    // The hint is also offered every 2 MiB block of the index's entries.
+    std::erase(tables, RecordStore<int>::kBlockBytes);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_LT(tables[0], std::size_t{16} * kBeacons) << "made for the load, not for a power of two above it";
 }
 
 // Settles the copies of every piece read and holds the records that remain,

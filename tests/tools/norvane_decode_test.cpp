@@ -347,10 +347,12 @@ TEST_F(NorvaneDecodeTest, UniqueOverALargeLoadIsThePlainLoadWithoutLaterCopies)
     // b.kss opens with a stamp of its own: the receive time of a load goes on
     // from one file to the next.
     Bytes a, b = Kiss({samples::StampFrame("2021-01-05 23:00:00")});
-    for (std::uint32_t i = 0; i < 9000; ++i) {
+    // Copies that reach back over more batches than the copy check holds at
+    // once, so that some are told apart while later ones are decoded.
+    for (std::uint32_t i = 0; i < 40000; ++i) {
         if (i % 50 == 0)
             samples::AppendKiss(a, samples::StampFrame("2021-01-05 22:" + std::to_string(10 + i / 200 % 50) + ":00"));
-        samples::AppendKiss(a, samples::BeaconFrame(BeaconAt(i % 7000)));
+        samples::AppendKiss(a, samples::BeaconFrame(BeaconAt(i % 30000)));
         if (i % 2 == 0)
             samples::AppendKiss(b, samples::BeaconFrame(BeaconAt(6000 + i)));
     }
