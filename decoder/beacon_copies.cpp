@@ -276,9 +276,16 @@ std::vector<std::uint32_t> BeaconCopies::HeardByStations(std::int32_t number) co
 
 void BeaconCopies::HeardByStations(std::int32_t number, std::vector<std::uint32_t>& stations) const
 {
+    HeardByStationsOfBeacon(number < 1 ? 0 : number + recordsBefore_, stations);
+}
+
+void BeaconCopies::HeardByStationsOfBeacon(std::int32_t beacon, std::vector<std::uint32_t>& stations) const
+{
     stations.clear();
-    const Kept* first = KeptOf(number);
-    if (!first || first->station == kNone)
+    if (beacon < 1 || static_cast<std::size_t>(beacon) > kept_.size())
+        return;
+    const Kept* first = &kept_[static_cast<std::size_t>(beacon - 1)];
+    if (first->station == kNone)
         return;
     // The copies are linked newest first: counted, then placed from the back.
     std::size_t count = 1;

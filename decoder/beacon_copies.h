@@ -114,6 +114,9 @@ public:
     std::vector<std::uint32_t> HeardByStations(std::int32_t number) const;
     // The same into `stations`, whose room is used again from record to record.
     void HeardByStations(std::int32_t number, std::vector<std::uint32_t>& stations) const;
+    // The same for the load's kept beacon `beacon` (see above), wherever its
+    // record is: it reads nothing that moving the store changes.
+    void HeardByStationsOfBeacon(std::int32_t beacon, std::vector<std::uint32_t>& stations) const;
     const std::vector<std::string>& StationNames() const { return stations_; }
     // Whether record `number` was heard exactly twice. Told without counting
     // the copies: a beacon heard a million times costs no more per copy than

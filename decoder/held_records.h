@@ -23,6 +23,8 @@ public:
     // as its records 1 on, without AuxText (who heard them is in the index);
     // false when none are left.
     bool giveBack(TelemetryState& state, std::int32_t count);
+    // The load's beacon number of the next record given back.
+    std::int32_t nextBeacon() const { return nextBeacon_; }
 
 private:
     struct Run {

@@ -1,6 +1,7 @@
 #include "output/record_output.h"
 
 #include "output/csv_format.h"
+#include "output/side_thread.h"
 
 #include <utility>
 
@@ -85,10 +86,69 @@ bool RecordOutput::finishLoad(TelemetryState& state)
     } else {
         deliver(state);
     }
+    if (format_ == Format::JsonLines && state.CountEachBeaconOnce)
+        return writeHeldJsonLines(state);
     // Given back in batches, so that the store never holds more than one.
-    constexpr std::int32_t kBatch = 4096;
-    while (ok_ && held_.giveBack(state, kBatch))
+    while (ok_ && held_.giveBack(state, kHeldBatch))
         write(state);
+    return ok_;
+}
+
+namespace {
+
+// Held records given back for their lines, and the lines.
+struct HeldBatch {
+    RecordStore<TelemetryRecord> records;
+    std::int32_t count = 0;
+    std::int64_t firstNumber = 0;  // the line number of the first
+    std::int32_t firstBeacon = 0;  // the load's beacon number of the first
+    std::string lines;
+};
+
+void AppendJsonLines(HeldBatch& batch, const JsonLineWriter& writer, const BeaconCopies& copies,
+                     std::vector<std::uint32_t>& heardBy)
+{
+    batch.lines.clear();
+    for (std::int32_t i = 0; i < batch.count; ++i) {
+        copies.HeardByStationsOfBeacon(batch.firstBeacon + i, heardBy);
+        const HeardByList list{heardBy, copies.StationNames()};
+        writer.append(batch.lines, batch.records[static_cast<std::size_t>(i)], batch.firstNumber + i, &list);
+    }
+}
+
+}  // namespace
+
+bool RecordOutput::writeHeldJsonLines(TelemetryState& state)
+{
+    // The lines are written when the load has ended, once who heard each
+    // beacon is known: a load of millions of beacons waits for nothing
+    // else then. Two batches at a time, one by a side thread, so that both
+    // cores write lines.
+    const auto giveBack = [&](HeldBatch& batch) {
+        batch.firstBeacon = held_.nextBeacon();
+        if (!held_.giveBack(state, kHeldBatch))
+            return false;
+        batch.records.swap(state.Records);
+        batch.count = std::exchange(state.RecordCount, 0);
+        batch.firstNumber = written_ + 1;
+        written_ += batch.count;
+        return true;
+    };
+    HeldBatch sideBatch, ownBatch;
+    const JsonLineWriter sideWriter(state);
+    std::vector<std::uint32_t> sideHeardBy;
+    SideThread side;
+    while (ok_ && giveBack(sideBatch)) {
+        side.start([&] { AppendJsonLines(sideBatch, sideWriter, state.Copies, sideHeardBy); });
+        const bool more = giveBack(ownBatch);
+        if (more)
+            AppendJsonLines(ownBatch, json_, state.Copies, heardBy_);
+        side.wait();
+        put(sideBatch.lines);
+        if (!more)
+            break;
+        put(ownBatch.lines);
+    }
     return ok_;
 }
 
@@ -126,11 +186,11 @@ bool RecordOutput::write(TelemetryState& state)
     return ok_;
 }
 
-bool RecordOutput::put()
+bool RecordOutput::put(std::string_view text)
 {
     if (sink_)
-        return ok_ = ok_ && sink_(line_);
-    ok_ = ok_ && std::fwrite(line_.data(), 1, line_.size(), out_) == line_.size();
+        return ok_ = ok_ && sink_(text);
+    ok_ = ok_ && std::fwrite(text.data(), 1, text.size(), out_) == text.size();
     if (ok_ && flushEachLine_)
         ok_ = std::fflush(out_) == 0;
     return ok_;

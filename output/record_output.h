@@ -62,7 +62,10 @@ private:
     // Writes the records of the store, or holds them until the load ends.
     bool deliver(TelemetryState& state);
     bool write(TelemetryState& state);
-    bool put();
+    // The lines of the held records, when they are JSON lines.
+    bool writeHeldJsonLines(TelemetryState& state);
+    bool put() { return put(line_); }
+    bool put(std::string_view text);
 
     std::FILE* out_;
     Format format_;
@@ -76,6 +79,9 @@ private:
     std::int64_t written_ = 0;
     std::string line_;
     HeldRecords held_;
+    // Held records come back a batch at a time, so that the store never
+    // holds more than one.
+    static constexpr std::int32_t kHeldBatch = 4096;
     // The records of each batch in the settling thread's hands, oldest
     // first, taken out of the state's store; the stores take turns.
     struct HandedOver {
