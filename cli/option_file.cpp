@@ -10,16 +10,10 @@
 #include <set>
 #include <system_error>
 
+#include "decoder/trim_blanks.h"
+
 namespace norvane {
 namespace {
-
-std::string_view TrimBlanks(std::string_view s)
-{
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
 
 bool HoldsControlCharacter(std::string_view text)
 {

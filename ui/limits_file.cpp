@@ -5,19 +5,11 @@
 #include <cmath>
 
 #include "decoder/field_table.h"
+#include "decoder/trim_blanks.h"
 #include "ui/settings_file.h"
 
 namespace norvane {
 namespace {
-
-// A tab cannot be part of a caption or a number, so it counts as a blank.
-std::string_view TrimBlanks(std::string_view s)
-{
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
 
 bool SameLetters(std::string_view a, std::string_view b)
 {
