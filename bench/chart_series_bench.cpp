@@ -9,7 +9,6 @@
 #include <span>
 
 #include <QAction>
-#include <QApplication>
 
 #include "decoder/telemetry_state.h"
 #include "ui/chart/chart_explorer.h"
@@ -128,16 +127,3 @@ BENCHMARK(BM_StatisticsOfAllRows)
     ->ReportAggregatesOnly(true);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
