@@ -1,9 +1,9 @@
 #include "output/record_output.h"
 
+#include <utility>
+
 #include "output/csv_format.h"
 #include "output/side_thread.h"
-
-#include <utility>
 
 namespace norvane {
 
@@ -120,10 +120,9 @@ void AppendJsonLines(HeldBatch& batch, const JsonLineWriter& writer, const Beaco
 
 bool RecordOutput::writeHeldJsonLines(TelemetryState& state)
 {
-    // The lines are written when the load has ended, once who heard each
-    // beacon is known: a load of millions of beacons waits for nothing
-    // else then. Two batches at a time, one by a side thread, so that both
-    // cores write lines.
+    // The lines wait for the load's end, when who heard each beacon is
+    // known and copies are no longer settled on the other core: two batches
+    // are written at a time, one of them by a side thread.
     const auto giveBack = [&](HeldBatch& batch) {
         batch.firstBeacon = held_.nextBeacon();
         if (!held_.giveBack(state, kHeldBatch))
