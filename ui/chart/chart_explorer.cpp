@@ -245,13 +245,28 @@ const RowExtremes& ChartExplorer::extremes()
     return *extremes_;
 }
 
-double ChartExplorer::rowValue(int row) const
+double ChartExplorer::rowValue(int row, int field) const
 {
     // The store keeps a record's values while the chart shows them; only a
     // load that has begun since may have taken the entry.
-    if (row < 1 || static_cast<std::size_t>(row) > state_.Records.size() || field_ < 0 || field_ >= kValueSlots)
+    if (row < 1 || static_cast<std::size_t>(row) > state_.Records.size() || field < 0 || field >= kValueSlots)
         return 0.0;
-    return state_.record(row).Values[static_cast<std::size_t>(field_)];
+    return state_.record(row).Values[static_cast<std::size_t>(field)];
+}
+
+QString ChartExplorer::readoutValue(int row, int field) const
+{
+    const double value = rowValue(row, field);
+    QString text = LocaleNumberText(value, QLocale());
+    const QString unit = field >= 0 && field < kValueSlots
+                             ? Latin1(state_.FieldTable[static_cast<std::size_t>(field)].unit)
+                             : QString();
+    if (!unit.isEmpty())
+        text += QLatin1Char(' ') + unit;
+    if (limits_ && field >= 0 && field < kBeaconFields)
+        if (const auto crossing = CrossedLimit((*limits_)[static_cast<std::size_t>(field)], value))
+            text += QStringLiteral(", ") + LimitText(*crossing, unit, QLocale());
+    return text;
 }
 
 std::optional<int> ChartExplorer::rowAt(const QPoint& pixel) const
@@ -279,15 +294,15 @@ void ChartExplorer::updateReadout(const QPoint& pixel)
     QString text = QStringLiteral("#") + QString::number(*row);
     if (*row <= state_.RecordCount)
         text += QStringLiteral("  ") + Latin1(state_.record(*row).RxTime);
-    text += QStringLiteral("  ") + LocaleNumberText(rowValue(*row), QLocale());
-    const QString unit = field_ >= 0 && field_ < kValueSlots
-                             ? Latin1(state_.FieldTable[static_cast<std::size_t>(field_)].unit)
-                             : QString();
-    if (!unit.isEmpty())
-        text += QLatin1Char(' ') + unit;
-    if (limits_ && field_ >= 0 && field_ < kBeaconFields)
-        if (const auto crossing = CrossedLimit((*limits_)[static_cast<std::size_t>(field_)], rowValue(*row)))
-            text += QStringLiteral(", ") + LimitText(*crossing, unit, QLocale());
+    const std::vector<int> fields = series_->fields();
+    if (fields.size() == 1) {
+        text += QStringLiteral("  ") + readoutValue(*row, field_);
+    } else {
+        // A line for each field shown, named as in the legend.
+        for (const int field : fields)
+            text += QLatin1Char('\n') + Latin1(state_.FieldTable[static_cast<std::size_t>(field)].caption) +
+                    QStringLiteral("  ") + readoutValue(*row, field);
+    }
     if (axis().isTime() && axis().unplaced() > 0)
         text += axis().unplaced() == 1 ? QStringLiteral("\n1 record without receive time left out")
                                        : QStringLiteral("\n%1 records without receive time left out").arg(axis().unplaced());

@@ -93,8 +93,11 @@ private:
     void showBarsWithin(const RowsInView& places);
     void labelView(const RowSpan& span, const RowsInView& places);
     const RowExtremes& extremes();
-    double rowValue(int row) const;
+    double rowValue(int row) const { return rowValue(row, field_); }
+    double rowValue(int row, int field) const;
     double placeValue(int place) const { return rowValue(axis().rowAt(place)); }
+    // A field's value in the readout: number, unit and the limit it crosses.
+    QString readoutValue(int row, int field) const;
     std::optional<int> rowAt(const QPoint& pixel) const;
     void updateReadout(const QPoint& pixel);
     void placeReadout(const QPoint& pixel);

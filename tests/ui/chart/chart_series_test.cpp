@@ -175,6 +175,28 @@ TEST_F(SeriesInWindow, BackToOneFieldTheChartIsAsBefore)
     EXPECT_EQ(Chart()->grab().toImage(), before);
 }
 
+// With several fields the readout gives each field's value on a line of its
+// own, named as in the legend; with one, its one line as before.
+TEST_F(SeriesInWindow, TheReadoutNamesTheValueOfEachField)
+{
+    QLabel* readout = w.window->chartExplorer().readout();
+    Hover(Chart(), RowPixel(*Chart(), 30));
+    ASSERT_TRUE(readout->isVisible());
+    EXPECT_EQ(readout->text().toStdString(), "#30  2017-07-11 12:30:00  130");
+
+    CtrlClick(kTxPowerRefl);
+    CtrlClick(kTxPowerForw);
+    Hover(Chart(), RowPixel(*Chart(), 40));
+    ASSERT_TRUE(readout->isVisible());
+    EXPECT_EQ(readout->text().toStdString(),
+              "#40  2017-07-11 12:40:00\nActive COM  140\nTX Power refl  -40 dBm\nTX Power forw  1040 dBm");
+
+    CtrlClick(kTxPowerForw);
+    CtrlClick(kTxPowerRefl);
+    Hover(Chart(), RowPixel(*Chart(), 30));
+    EXPECT_EQ(readout->text().toStdString(), "#30  2017-07-11 12:30:00  130");
+}
+
 // The statistics box over a chart of ChartStore's records: field 3 holds
 // 100 + n for record n.
 class StatisticsTest : public ::testing::Test {
