@@ -7,7 +7,7 @@
 namespace norvane {
 
 SidsBeaconTap::SidsBeaconTap(WindowOps& window, const TelemetryState& state, SidsSubmitter& submitter)
-    : window_(window), state_(state), submitter_(submitter)
+    : WindowOpsRelay(window), state_(state), submitter_(submitter)
 {
 }
 

@@ -20,7 +20,7 @@ namespace norvane {
 // beacon takes the receive time of the stamp before it, as its record does;
 // one without a stamp in its input is counted and not submitted, as is a
 // beacon of an input that is not this station's own recording.
-class SidsBeaconTap : public WindowOps {
+class SidsBeaconTap : public WindowOpsRelay {
 public:
     enum class Timing { Arrival, Stamps };
 
@@ -42,19 +42,9 @@ public:
 
     void AddFrameLogLine(int frameLength, const std::string& frameHex) override;
 
-    void SetBusyPointer() override { window_.SetBusyPointer(); }
-    void SetNormalPointer() override { window_.SetNormalPointer(); }
-    void SetPacketTitle(const std::string& title) override { window_.SetPacketTitle(title); }
-    void SelectField(int field) override { window_.SelectField(field); }
-    void RefreshNavigator() override { window_.RefreshNavigator(); }
-    void ShowInformation(const std::string& text) override { window_.ShowInformation(text); }
-    void SetFieldCaption(int field, const std::string& caption) override { window_.SetFieldCaption(field, caption); }
-    void SetFieldUnit(int field, const std::string& unit) override { window_.SetFieldUnit(field, unit); }
-
 private:
     void keep(const std::string& frameHex, std::int64_t unixMs);
 
-    WindowOps& window_;
     const TelemetryState& state_;
     SidsSubmitter& submitter_;
     Timing timing_ = Timing::Arrival;

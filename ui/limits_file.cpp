@@ -11,17 +11,6 @@
 namespace norvane {
 namespace {
 
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; };
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i]))
-            return false;
-    return true;
-}
-
 int FieldOfCaption(std::string_view caption)
 {
     const auto& fields = BeaconFields();

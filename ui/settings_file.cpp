@@ -9,18 +9,6 @@
 namespace norvane {
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
-
-bool SameLetters(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i]))
-            return false;
-    return true;
-}
-
 // Only the space counts as a blank: a tab stays part of key or value.
 std::string_view TrimSpaces(std::string_view s)
 {
@@ -76,6 +64,17 @@ void ApplyLine(StartupSettings& settings, std::string_view line)
 }
 
 }  // namespace
+
+bool SameLetters(std::string_view a, std::string_view b)
+{
+    const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; };
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i]))
+            return false;
+    return true;
+}
 
 void ForEachSettingsLine(std::string_view text, const std::function<void(std::string_view line)>& apply)
 {

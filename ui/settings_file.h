@@ -31,6 +31,10 @@ StartupSettings ParseSettingsText(const std::string& text);
 // (limits.ini) keep to the same limit and the same line rules.
 inline constexpr std::size_t kSettingsReadLimit = 64 * 1024;
 
+// Whether two keys or captions are the same when letter case is ignored (ASCII
+// letters only), as settings files compare them.
+bool SameLetters(std::string_view a, std::string_view b);
+
 // Calls `apply` for each line of a settings text, in file order: a line ends
 // at CR LF or at a lone LF, and a UTF-8 byte-order mark before the first line
 // is skipped.

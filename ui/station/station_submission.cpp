@@ -83,7 +83,7 @@ struct StationSubmission::StatusRelay {
 
 StationSubmission::StationSubmission(const TelemetryState& state, WindowOps& window, LiveView& view,
                                      const QString& configDir, QWidget* parent)
-    : QObject(parent), state_(state), window_(window), view_(view), settings_(configDir),
+    : QObject(parent), WindowOpsRelay(window), state_(state), view_(view), settings_(configDir),
       relay_(std::make_shared<StatusRelay>())
 {
     setObjectName(QStringLiteral("stationSubmission"));

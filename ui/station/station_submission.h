@@ -24,7 +24,7 @@ struct TelemetryState;
 // beacon frame received goes to the submitter on its way to the window. The
 // submitter runs while a connection is active and submission is on; its
 // texts join the connection's in the status line.
-class StationSubmission : public QObject, public WindowOps, public LiveView {
+class StationSubmission : public QObject, public WindowOpsRelay, public LiveView {
     Q_OBJECT
 public:
     using AskStation = std::function<std::optional<SidsStation>(const SidsStation& proposed)>;
@@ -49,16 +49,8 @@ public:
     // Follows the connection: the submitter starts with it and finishes when it ends.
     void SetConnectionActive(bool active);
 
-    // The window's operations, passed on; beacon frames pass the submitter.
-    void SetBusyPointer() override { window_.SetBusyPointer(); }
-    void SetNormalPointer() override { window_.SetNormalPointer(); }
+    // Beacon frames pass the submitter on their way to the window.
     void AddFrameLogLine(int frameLength, const std::string& frameHex) override;
-    void SetPacketTitle(const std::string& title) override { window_.SetPacketTitle(title); }
-    void SelectField(int field) override { window_.SelectField(field); }
-    void RefreshNavigator() override { window_.RefreshNavigator(); }
-    void ShowInformation(const std::string& text) override { window_.ShowInformation(text); }
-    void SetFieldCaption(int field, const std::string& caption) override { window_.SetFieldCaption(field, caption); }
-    void SetFieldUnit(int field, const std::string& unit) override { window_.SetFieldUnit(field, unit); }
 
     void StartLiveLoad(const std::string& recordingPath) override { view_.StartLiveLoad(recordingPath); }
     void ShowNewRecords() override;
@@ -73,7 +65,6 @@ private:
     void ShowStatus();
 
     const TelemetryState& state_;
-    WindowOps& window_;
     LiveView& view_;
     ProgramSettings settings_;
     AskStation ask_;

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/chart/chart_fixture.h"
 #include "ui/chart/chart_axis.h"
 
 namespace norvane {
 namespace {
+
+using testing::StampedStore;
 
 std::string Stamp(int day, int hour, int minute, int second)
 {
@@ -18,16 +21,6 @@ std::string Stamp(int day, int hour, int minute, int second)
     return text;
 }
 
-// Records with the given receive times, in store order; "" for none.
-TelemetryState StoreOf(const std::vector<std::string>& stamps)
-{
-    TelemetryState state;
-    state.Records.resize(stamps.size());
-    for (std::size_t i = 0; i < stamps.size(); ++i)
-        state.Records[i].RxTime = stamps[i];
-    state.RecordCount = static_cast<std::int32_t>(stamps.size());
-    return state;
-}
 
 // Two passes of ten records ten seconds apart, 12:00:00 and 13:30:00, with
 // one record without a receive time in the first.
@@ -66,7 +59,7 @@ TEST(ChartAxis, TimeAxisCutsThePauseBetweenPassesToANarrowBreak)
     const std::vector<std::string> stamps = TwoPasses();
     ASSERT_EQ(stamps[0], "2017-07-11 12:00:00");
     ASSERT_EQ(stamps[10], "2017-07-11 12:01:30");
-    const TelemetryState state = StoreOf(stamps);
+    const TelemetryState state = StampedStore(stamps);
     const ChartAxis axis = ChartAxis::Times(state, 21);
     ASSERT_TRUE(axis.isTime());
     EXPECT_EQ(axis.places(), 20);
@@ -121,7 +114,7 @@ TEST(ChartAxis, OnlyAPauseOfTenMedianSpacingsAndTenMinutesIsABreak)
             t += i == 6 ? c.pause : c.spacing;
             stamps.push_back(Stamp(11 + t / 86400, t / 3600 % 24, t / 60 % 60, t % 60));
         }
-        const TelemetryState state = StoreOf(stamps);
+        const TelemetryState state = StampedStore(stamps);
         const ChartAxis axis = ChartAxis::Times(state, 12);
         EXPECT_EQ(axis.breaks().size(), c.isBreak ? 1u : 0u) << c.what;
         if (!c.isBreak) {
@@ -133,7 +126,7 @@ TEST(ChartAxis, OnlyAPauseOfTenMedianSpacingsAndTenMinutesIsABreak)
 TEST(ChartAxis, TimesOutOfStoreOrderStandInOrderOfTime)
 {
     const TelemetryState state =
-        StoreOf({Stamp(11, 12, 0, 30), Stamp(11, 12, 0, 10), "no time", Stamp(11, 12, 0, 20), Stamp(11, 12, 0, 10)});
+        StampedStore({Stamp(11, 12, 0, 30), Stamp(11, 12, 0, 10), "no time", Stamp(11, 12, 0, 20), Stamp(11, 12, 0, 10)});
     const ChartAxis axis = ChartAxis::Times(state, 5);
     ASSERT_EQ(axis.places(), 4);
     EXPECT_EQ(axis.rowAt(1), 2);
@@ -147,7 +140,7 @@ TEST(ChartAxis, TimesOutOfStoreOrderStandInOrderOfTime)
 TEST(ChartAxis, GrowsWithALiveStoreUntilATimeGoesBack)
 {
     std::vector<std::string> stamps = TwoPasses();
-    TelemetryState state = StoreOf(stamps);
+    TelemetryState state = StampedStore(stamps);
     ChartAxis grown = ChartAxis::Times(state, 15);
     state.Records.resize(23);
     state.Records[21].RxTime = Stamp(11, 13, 31, 40);
@@ -171,7 +164,7 @@ TEST(ChartAxis, LabelsAtRoundTimesWithTheDateWhenTheViewSpansMoreThanADay)
     std::vector<std::string> stamps;
     for (int i = 0; i <= 60; ++i)
         stamps.push_back(Stamp(11, 12, i / 6, i % 6 * 10));  // 12:00:00 .. 12:10:00
-    const TelemetryState oneHour = StoreOf(stamps);
+    const TelemetryState oneHour = StampedStore(stamps);
     const ChartAxis axis = ChartAxis::Times(oneHour, 61);
     const std::vector<TimeTick> ticks = TimeTicks(axis, {0.0, 600.0}, 5);
     ASSERT_EQ(ticks.size(), 6u) << "two-minute steps, both ends included";
@@ -183,7 +176,7 @@ TEST(ChartAxis, LabelsAtRoundTimesWithTheDateWhenTheViewSpansMoreThanADay)
     EXPECT_EQ(fine[0].label, "12:01:40") << "ten-second steps carry seconds";
 
     stamps.push_back(Stamp(13, 8, 0, 0));  // two days later: a break
-    const TelemetryState twoDays = StoreOf(stamps);
+    const TelemetryState twoDays = StampedStore(stamps);
     const ChartAxis apart = ChartAxis::Times(twoDays, 62);
     ASSERT_EQ(apart.breaks().size(), 1u);
     const std::vector<TimeTick> dated = TimeTicks(apart, apart.all(), 8);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -34,6 +35,17 @@ inline TelemetryState ChartStore(int rows)
     state.RecordCount = rows;
     state.FieldTable[3] = {"Active COM", ""};
     state.FieldTable[6] = {"TX Power refl", "dBm"};
+    return state;
+}
+
+// Records with the given receive times, in store order; "" for none.
+inline TelemetryState StampedStore(const std::vector<std::string>& stamps)
+{
+    TelemetryState state;
+    state.Records.resize(stamps.size());
+    for (std::size_t i = 0; i < stamps.size(); ++i)
+        state.Records[i].RxTime = stamps[i];
+    state.RecordCount = static_cast<std::int32_t>(stamps.size());
     return state;
 }
 

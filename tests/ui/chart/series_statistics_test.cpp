@@ -4,11 +4,14 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/ui/chart/chart_fixture.h"
 #include "ui/chart/export_title.h"
 #include "ui/chart/series_statistics.h"
 
 namespace norvane {
 namespace {
+
+using testing::StampedStore;
 
 TEST(SeriesStatistics, KnownSets)
 {
@@ -36,16 +39,6 @@ TEST(SeriesStatistics, KnownSets)
         EXPECT_DOUBLE_EQ(got.mean, c.expected.mean);
         EXPECT_NEAR(got.standardDeviation, c.expected.standardDeviation, 1e-12);
     }
-}
-
-TelemetryState StampedStore(const std::vector<const char*>& stamps)
-{
-    TelemetryState state;
-    state.Records.resize(stamps.size());
-    for (std::size_t i = 0; i < stamps.size(); ++i)
-        state.Records[i].RxTime = stamps[i];
-    state.RecordCount = static_cast<std::int32_t>(stamps.size());
-    return state;
 }
 
 TEST(ReceiveTimes, TheFirstAndLastReadableStampAmongTheRows)
