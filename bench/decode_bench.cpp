@@ -146,8 +146,9 @@ int main(int argc, char** argv)
     // child's peak memory counts its parent's memory up to the exec.
     const std::string selfPath = SelfPath();
     std::vector<double> idlePeak, readPeak, uniquePeak;
-    // Each decoder (this build, then the baseline) with CSV and with JSON
-    // Lines; unique_bench sets norvane-decode --unique beside them.
+    // Each decoder (this build, then the baseline) with CSV, JSON Lines, each
+    // counting each beacon once, and line protocol; unique_bench sets
+    // --unique beside the plain decode on more loads.
     struct DecoderRuns {
         std::string label;
         std::vector<std::string> args;
@@ -160,9 +161,16 @@ int main(int argc, char** argv)
                                          std::pair<std::string, std::string>{"baseline", baseline}}) {
         if (program.empty())
             continue;
+        const std::size_t csv = decoders.size();
         decoders.push_back({label + ", CSV to /dev/null:        ", {program, path}, {}, {}, {}});
-        decoders.push_back({label + ", JSON Lines to /dev/null: ", {program, "--json", path}, {}, {}, {}, decoders.size() - 1, "JSON/CSV"});
+        decoders.push_back({label + ", JSON Lines to /dev/null: ", {program, "--json", path}, {}, {}, {}, csv, "JSON/CSV"});
+        decoders.push_back({label + ", CSV --unique:            ", {program, "--unique", path}, {}, {}, {}, csv, "vs CSV"});
+        decoders.push_back({label + ", JSON Lines --unique:     ", {program, "--json", "--unique", path}, {}, {}, {}, csv,
+                            "vs CSV"});
+        decoders.push_back({label + ", line protocol:           ", {program, "--influx", path}, {}, {}, {}, csv, "vs CSV"});
     }
+    // With a baseline, each form of this build beside the same form of the baseline.
+    const std::size_t forms = baseline.empty() ? 0 : decoders.size() / 2;
     for (int r = 0; r < runs; ++r) {
         idlePeak.push_back(RunChild({selfPath, "--idle"}).peakBytes);
         readPeak.push_back(RunChild({selfPath, "--read-once", path}).peakBytes);
@@ -284,6 +292,10 @@ int main(int argc, char** argv)
                         Median(decoder.cpu) / Median(decoders[decoder.plain].cpu));
         std::printf("\n");
     }
+    for (std::size_t f = 0; f < forms; ++f)
+        std::printf("this build / baseline, %s wall %.3f  CPU %.3f\n", decoders[f].label.substr(16).c_str(),
+                    Median(decoders[f].seconds) / Median(decoders[f + forms].seconds),
+                    Median(decoders[f].cpu) / Median(decoders[f + forms].cpu));
 
     if (keep.empty())
         std::remove(path.c_str());

@@ -8,7 +8,7 @@
 // with the decoder's peak memory. Runs alternate, and every figure is the
 // median of the runs.
 //
-//   influx_bench [--beacons N] [--runs N] [--server-runs N]
+//   influx_bench [--beacons N] [--runs N] [--server-runs N] [--baseline DECODER]
 #include <unistd.h>
 
 #include <cstdio>
@@ -75,8 +75,10 @@ int main(int argc, char** argv)
     int beacons = 1000000;
     int runs = 5;
     int serverRuns = 3;
-    if (!norvane::bench::ParseOptions(argc, argv,
-                                      {{"--beacons", &beacons}, {"--runs", &runs}, {"--server-runs", &serverRuns}}))
+    std::string baseline;  // another build of norvane-decode, sending in turn with this one
+    if (!norvane::bench::ParseOptions(
+            argc, argv,
+            {{"--beacons", &beacons}, {"--runs", &runs}, {"--server-runs", &serverRuns}, {"--baseline", &baseline}}))
         return 2;
     std::string pattern = (fs::temp_directory_path() / "norvane-influx-bench-XXXXXX").string();
     Require(mkdtemp(pattern.data()) != nullptr, "no temporary folder");
@@ -128,14 +130,14 @@ int main(int argc, char** argv)
         Require(c.status == 0 && written == batches && stored(), "curl's posts were not all stored");
         return c;
     };
-    const auto sendWithDecoder = [&] {
+    const auto sendWithDecoder = [&](const std::string& program = NORVANE_DECODE_PATH) {
         freshDatabase();
-        const ChildResult d = RunChild({NORVANE_DECODE_PATH, "--influx-url", server.url(), log}, "/dev/null",
+        const ChildResult d = RunChild({program, "--influx-url", server.url(), log}, "/dev/null",
                                        (dir / "decode-err.txt").string());
         Require(d.status == 0 && stored(), "norvane-decode's points were not all stored");
         return d;
     };
-    std::vector<double> curl, sent, sentPeak;
+    std::vector<double> curl, sent, sentPeak, baselineSent;
     for (int r = 0; r < serverRuns; ++r) {
         // Which goes first changes from run to run: the server may still be
         // busy with the database dropped before.
@@ -147,6 +149,8 @@ int main(int argc, char** argv)
             d = sendWithDecoder();
             c = postWithCurl();
         }
+        if (!baseline.empty())
+            baselineSent.push_back(sendWithDecoder(baseline).seconds);
         curl.push_back(c.seconds);
         sent.push_back(d.seconds);
         sentPeak.push_back(d.peakBytes);
@@ -156,6 +160,9 @@ int main(int argc, char** argv)
     std::printf("curl, %zu batches of up to %zu points: median %.2f s\n", batches, kBatchPoints, Median(curl));
     std::printf("norvane-decode --influx-url:       median %.2f s, peak %.1f MB; %.2f times curl's time\n",
                 Median(sent), Median(sentPeak) / 1e6, Median(sent) / Median(curl));
+    if (!baseline.empty())
+        std::printf("baseline --influx-url:             median %.2f s; this build / baseline %.3f\n",
+                    Median(baselineSent), Median(sent) / Median(baselineSent));
     server.stop();
     fs::remove_all(dir);
     return 0;

@@ -52,7 +52,7 @@ bool LooksLikeFrameExport(std::string_view head)
     return shaped;
 }
 
-SkippedInput ReadFrameExport(TelemetryState& state, std::string_view text, WindowOps& window,
+SkippedInput ReadFrameExport(TelemetryState& state, std::string_view text, DecodeTargets targets,
                              const KeepDecoding& keepDecoding)
 {
     SkippedInput skipped;
@@ -72,7 +72,7 @@ SkippedInput ReadFrameExport(TelemetryState& state, std::string_view text, Windo
         }
         frames.push_back({*seconds, hex, {}});
     });
-    ProcessOldestFirst(state, frames, window, keepDecoding);
+    ProcessOldestFirst(state, frames, targets, keepDecoding);
     return skipped;
 }
 

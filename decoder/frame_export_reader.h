@@ -4,7 +4,7 @@
 
 #include "telemetry_state.h"
 #include "timed_frames.h"
-#include "window_ops.h"
+#include "decode_targets.h"
 
 namespace norvane {
 
@@ -19,7 +19,7 @@ bool LooksLikeFrameExport(std::string_view head);
 // Reads every well-formed line into the store through ProcessFrame, oldest
 // first. A line whose time is no real date and time or whose frame is empty
 // or not an even number of hexadecimal digits is passed over whole.
-SkippedInput ReadFrameExport(TelemetryState& state, std::string_view text, WindowOps& window,
+SkippedInput ReadFrameExport(TelemetryState& state, std::string_view text, DecodeTargets targets,
                              const KeepDecoding& keepDecoding = {});
 
 }  // namespace norvane

@@ -7,20 +7,20 @@ namespace norvane {
 void KissStream::feed(const std::uint8_t* data, std::size_t size)
 {
     splitter_.feed(data, size, [this](const std::uint8_t* kept, std::size_t keptSize, std::size_t length) {
-        ProcessFrame(state_, kept, keptSize, length, window_);
+        ProcessFrame(state_, kept, keptSize, length, targets_);
     });
 }
 
 void KissStream::finish()
 {
     splitter_.finish([this](const std::uint8_t* kept, std::size_t keptSize, std::size_t length) {
-        ProcessFrame(state_, kept, keptSize, length, window_);
+        ProcessFrame(state_, kept, keptSize, length, targets_);
     });
 }
 
-ReadResult ReadKiss(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor)
+ReadResult ReadKiss(TelemetryState& state, ByteSource& source, DecodeTargets targets, ReadMonitor* monitor)
 {
-    KissStream stream(state, window);
+    KissStream stream(state, targets);
     const ReadResult result =
         ReadPieces(source, monitor, [&](const std::uint8_t* data, std::size_t size) { stream.feed(data, size); });
     // After a failed or stopped read the last frame is cut off where the
@@ -30,11 +30,11 @@ ReadResult ReadKiss(TelemetryState& state, ByteSource& source, WindowOps& window
     return result;
 }
 
-ReadResult ReadKissFile(TelemetryState& state, const std::string& path, WindowOps& window, FileKinds kinds,
+ReadResult ReadKissFile(TelemetryState& state, const std::string& path, DecodeTargets targets, FileKinds kinds,
                         ReadMonitor* monitor)
 {
-    return ReadFileWithWindowSteps(path, kinds, window,
-                                   [&](ByteSource& source) { return ReadKiss(state, source, window, monitor); });
+    return ReadFileWithWindowSteps(path, kinds, targets.window(),
+                                   [&](ByteSource& source) { return ReadKiss(state, source, targets, monitor); });
 }
 
 }  // namespace norvane

@@ -10,7 +10,7 @@
 #include "process_frame.h"
 #include "read_monitor.h"
 #include "telemetry_state.h"
-#include "window_ops.h"
+#include "decode_targets.h"
 
 namespace norvane {
 
@@ -75,7 +75,7 @@ private:
 // goes through ProcessFrame as soon as its closing FEND is seen.
 class KissStream {
 public:
-    KissStream(TelemetryState& state, WindowOps& window) : state_(state), window_(window) {}
+    KissStream(TelemetryState& state, DecodeTargets targets) : state_(state), targets_(targets) {}
 
     void feed(const std::uint8_t* data, std::size_t size);
     // The stream has ended: the bytes after the last FEND form one last frame.
@@ -83,15 +83,15 @@ public:
 
 private:
     TelemetryState& state_;
-    WindowOps& window_;
+    DecodeTargets targets_;
     KissFrameSplitter splitter_;
 };
 
 // Reads a source to its end into the store.
-ReadResult ReadKiss(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor = nullptr);
+ReadResult ReadKiss(TelemetryState& state, ByteSource& source, DecodeTargets targets, ReadMonitor* monitor = nullptr);
 
 // Reads one KISS log file into the store, as ReadFileWithWindowSteps does.
-ReadResult ReadKissFile(TelemetryState& state, const std::string& path, WindowOps& window,
+ReadResult ReadKissFile(TelemetryState& state, const std::string& path, DecodeTargets targets,
                         FileKinds kinds = FileKinds::Any, ReadMonitor* monitor = nullptr);
 
 // ---------------------------------------------------------------------------

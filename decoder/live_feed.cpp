@@ -10,8 +10,8 @@ std::string StampTextUtc(std::chrono::system_clock::time_point now)
     return UtcStampText(floor<milliseconds>(now.time_since_epoch()).count(), false);
 }
 
-LiveFeed::LiveFeed(TelemetryState& state, WindowOps& window, FrameRecorder* recorder)
-    : state_(state), window_(window), recorder_(recorder)
+LiveFeed::LiveFeed(TelemetryState& state, DecodeTargets targets, FrameRecorder* recorder)
+    : state_(state), targets_(targets), recorder_(recorder)
 {
     splitter_.setBeyondKept([this](const std::uint8_t* bytes, std::size_t size) { beyondKept(bytes, size); });
 }
@@ -55,7 +55,7 @@ bool LiveFeed::stampIfDue()
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(stamp.data());
     if (!recorded([&](FrameRecorder& r) { return r.record(bytes, stamp.size()); }))
         return false;
-    ProcessFrame(state_, bytes, stamp.size(), stamp.size(), window_);
+    ProcessFrame(state_, bytes, stamp.size(), stamp.size(), targets_);
     stamped_ = true;
     lastStamp_ = second;
     return true;
@@ -91,7 +91,7 @@ void LiveFeed::frameEnded(const std::uint8_t* kept, std::size_t keptSize, std::s
 void LiveFeed::process(const std::uint8_t* kept, std::size_t keptSize, std::size_t length)
 {
     const std::int32_t before = state_.RecordCount;
-    ProcessFrame(state_, kept, keptSize, length, window_);
+    ProcessFrame(state_, kept, keptSize, length, targets_);
     ++frames_;
     if (state_.RecordCount != before)
         ++beacons_;

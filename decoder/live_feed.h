@@ -8,7 +8,7 @@
 #include "kiss_reader.h"
 #include "kiss_recording.h"
 #include "telemetry_state.h"
-#include "window_ops.h"
+#include "decode_targets.h"
 
 namespace norvane {
 
@@ -27,7 +27,7 @@ std::string StampTextUtc(std::chrono::system_clock::time_point now);
 // the recording as they arrive, after the stamp of the second it began in.
 class LiveFeed {
 public:
-    LiveFeed(TelemetryState& state, WindowOps& window, FrameRecorder* recorder);
+    LiveFeed(TelemetryState& state, DecodeTargets targets, FrameRecorder* recorder);
     // The splitter calls back into the feed.
     LiveFeed(const LiveFeed&) = delete;
     LiveFeed& operator=(const LiveFeed&) = delete;
@@ -59,7 +59,7 @@ private:
     void process(const std::uint8_t* kept, std::size_t keptSize, std::size_t length);
 
     TelemetryState& state_;
-    WindowOps& window_;
+    DecodeTargets targets_;
     FrameRecorder* recorder_;
     KissFrameSplitter splitter_;
     std::chrono::system_clock::time_point now_{};

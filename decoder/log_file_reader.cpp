@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "file_read_steps.h"
@@ -113,7 +115,7 @@ KeepDecoding AskWhileDecoding(HalfPassMonitor& decoding, bool& stopped)
     };
 }
 
-ReadResult ReadFrameExportLog(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor,
+ReadResult ReadFrameExportLog(TelemetryState& state, ByteSource& source, DecodeTargets targets, ReadMonitor* monitor,
                               std::string* skippedNote)
 {
     const std::optional<std::uint64_t> fileSize = source.expectedSize();
@@ -128,7 +130,7 @@ ReadResult ReadFrameExportLog(TelemetryState& state, ByteSource& source, WindowO
         text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);  // the cut line is left out
 
     bool stopped = false;
-    const SkippedInput skipped = ReadFrameExport(state, text, window, AskWhileDecoding(decoding, stopped));
+    const SkippedInput skipped = ReadFrameExport(state, text, targets, AskWhileDecoding(decoding, stopped));
     if (stopped)
         return {ReadEnd::Stopped, {}};
     if (skippedNote)
@@ -138,7 +140,7 @@ ReadResult ReadFrameExportLog(TelemetryState& state, ByteSource& source, WindowO
 
 // An answer is taken item by item as its bytes arrive; only its items are
 // kept until they are decoded.
-ReadResult ReadAnswerLog(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor,
+ReadResult ReadAnswerLog(TelemetryState& state, ByteSource& source, DecodeTargets targets, ReadMonitor* monitor,
                          std::string* skippedNote)
 {
     const std::optional<std::uint64_t> fileSize = source.expectedSize();
@@ -157,7 +159,7 @@ ReadResult ReadAnswerLog(TelemetryState& state, ByteSource& source, WindowOps& w
         answer.finish();
 
     bool stopped = false;
-    answer.decode(state, window, AskWhileDecoding(decoding, stopped));
+    answer.decode(state, targets, AskWhileDecoding(decoding, stopped));
     if (stopped)
         return {ReadEnd::Stopped, {}};
     if (skippedNote)
@@ -204,7 +206,7 @@ std::string AnswerNote(std::string_view fileName, const AnswerRead& read)
     return note + "ends early after " + Plural(read.items, "item", "items");
 }
 
-ReadResult ReadLog(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor,
+ReadResult ReadLog(TelemetryState& state, ByteSource& source, DecodeTargets targets, ReadMonitor* monitor,
                    std::string* skippedNote)
 {
     if (skippedNote)
@@ -214,23 +216,42 @@ ReadResult ReadLog(TelemetryState& state, ByteSource& source, WindowOps& window,
     const LogForm form = DetectLogForm(lookAhead.head());
     switch (form) {
     case LogForm::FrameExport:
-        return ReadFrameExportLog(state, lookAhead, window, monitor, skippedNote);
+        return ReadFrameExportLog(state, lookAhead, targets, monitor, skippedNote);
     case LogForm::NetworkAnswer:
-        return ReadAnswerLog(state, lookAhead, window, monitor, skippedNote);
+        return ReadAnswerLog(state, lookAhead, targets, monitor, skippedNote);
     case LogForm::Kiss:
         break;
     }
-    return ReadKiss(state, lookAhead, window, monitor);
+    return ReadKiss(state, lookAhead, targets, monitor);
 }
 
-ReadResult ReadLogFile(TelemetryState& state, const std::string& path, WindowOps& window, FileKinds kinds,
+InputStart FileInputStart(const std::string& path, std::int32_t firstRecord)
+{
+    InputStart input;
+    input.path = path;
+    input.name = FileNameOf(path);
+    input.firstRecord = firstRecord;
+    std::error_code error;
+    if (path == "-" || !std::filesystem::is_regular_file(path, error)) {
+        input.times = ReceiveTimes::FromArrival;
+        return input;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    input.ownRecording = DetectLogForm(head) == LogForm::Kiss;
+    return input;
+}
+
+ReadResult ReadLogFile(TelemetryState& state, const std::string& path, DecodeTargets targets, FileKinds kinds,
                        ReadMonitor* monitor, std::string* skippedNote)
 {
     if (skippedNote)
         skippedNote->clear();
-    return ReadFileWithWindowSteps(path, kinds, window, [&](ByteSource& file) {
+    return ReadFileWithWindowSteps(path, kinds, targets.window(), [&](ByteSource& file) {
         state.SourceName = FileNameOf(path);
-        return ReadLog(state, file, window, monitor, skippedNote);
+        return ReadLog(state, file, targets, monitor, skippedNote);
     });
 }
 

@@ -8,7 +8,7 @@
 #include "read_monitor.h"
 #include "telemetry_state.h"
 #include "timed_frames.h"
-#include "window_ops.h"
+#include "decode_targets.h"
 
 namespace norvane {
 
@@ -32,7 +32,7 @@ LogForm DetectLogForm(std::string_view head);
 // ("pass.csv: 3 lines skipped, first at line 17") and on an answer cut short,
 // or the empty text when there was nothing to say; the note names
 // state.SourceName.
-ReadResult ReadLog(TelemetryState& state, ByteSource& source, WindowOps& window, ReadMonitor* monitor = nullptr,
+ReadResult ReadLog(TelemetryState& state, ByteSource& source, DecodeTargets targets, ReadMonitor* monitor = nullptr,
                    std::string* skippedNote = nullptr);
 
 // The last part of a path: the name by which a file's beacons are said to be
@@ -42,9 +42,15 @@ std::string FileNameOf(const std::string& path);
 // Reads one log file of any form as ReadLog does, with the window's steps
 // around it as ReadKissFile takes them; `kinds` means what it means there.
 // Who heard the file's beacons, where the file does not say, is its name.
-ReadResult ReadLogFile(TelemetryState& state, const std::string& path, WindowOps& window,
+ReadResult ReadLogFile(TelemetryState& state, const std::string& path, DecodeTargets targets,
                        FileKinds kinds = FileKinds::Any, ReadMonitor* monitor = nullptr,
                        std::string* skippedNote = nullptr);
+
+// How the file or stream at `path` starts as an input of a load: a stream
+// ("-" for standard input, a FIFO, a device) is timed by arrival, a log by
+// its stamps; a frame export or network answer holds frames that other
+// stations received, a KISS log this station's own.
+InputStart FileInputStart(const std::string& path, std::int32_t firstRecord);
 
 // "NAME: 3 lines skipped, first at line 17" for line files, "NAME: 2 items
 // skipped" for the rest; the empty text when nothing was skipped.

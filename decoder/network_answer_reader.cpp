@@ -122,7 +122,7 @@ std::string_view NetworkAnswerReader::keepObserver(std::string_view observer)
     return lastObserver_;
 }
 
-void NetworkAnswerReader::decode(TelemetryState& state, WindowOps& window, const KeepDecoding& keepDecoding)
+void NetworkAnswerReader::decode(TelemetryState& state, DecodeTargets targets, const KeepDecoding& keepDecoding)
 {
     // Gathered and sorted a step at a time, a million items never keep a stop
     // waiting.
@@ -138,16 +138,16 @@ void NetworkAnswerReader::decode(TelemetryState& state, WindowOps& window, const
         std::vector<TimedFrame>().swap(block);
     }
     if (SortOldestFirst(frames, keepDecoding))
-        ProcessOldestFirst(state, frames, window, keepDecoding);
+        ProcessOldestFirst(state, frames, targets, keepDecoding);
 }
 
-AnswerRead ReadNetworkAnswer(TelemetryState& state, std::string_view text, WindowOps& window,
+AnswerRead ReadNetworkAnswer(TelemetryState& state, std::string_view text, DecodeTargets targets,
                              const KeepDecoding& keepDecoding)
 {
     NetworkAnswerReader reader;
     reader.feed(text);
     reader.finish();
-    reader.decode(state, window, keepDecoding);
+    reader.decode(state, targets, keepDecoding);
     return reader.outcome();
 }
 

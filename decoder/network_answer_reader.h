@@ -10,7 +10,7 @@
 #include "telemetry_state.h"
 #include "text_arena.h"
 #include "timed_frames.h"
-#include "window_ops.h"
+#include "decode_targets.h"
 
 namespace norvane {
 
@@ -48,7 +48,7 @@ public:
 
     // Hands the items read to ProcessFrame, oldest first, with each observer
     // as the record's AuxText.
-    void decode(TelemetryState& state, WindowOps& window, const KeepDecoding& keepDecoding = {});
+    void decode(TelemetryState& state, DecodeTargets targets, const KeepDecoding& keepDecoding = {});
 
     const AnswerRead& outcome() const { return outcome_; }
 
@@ -69,7 +69,7 @@ private:
 };
 
 // Reads an answer held in memory whole; for tests and the fuzz target.
-AnswerRead ReadNetworkAnswer(TelemetryState& state, std::string_view text, WindowOps& window,
+AnswerRead ReadNetworkAnswer(TelemetryState& state, std::string_view text, DecodeTargets targets,
                              const KeepDecoding& keepDecoding = {});
 
 }  // namespace norvane

@@ -76,7 +76,7 @@ bool IsTimeStampText(const std::uint8_t* text, std::size_t size)
 }
 
 void ProcessFrame(TelemetryState& state, const std::uint8_t* kept, std::size_t keptSize, std::size_t length,
-                  WindowOps& window)
+                  DecodeTargets targets)
 {
     // A length that FrameLength cannot hold leaves it as it was; such a frame
     // is never a beacon.
@@ -106,8 +106,9 @@ void ProcessFrame(TelemetryState& state, const std::uint8_t* kept, std::size_t k
         state.StampText = std::move(*stamp);
 
     if (countable && length == kBeaconFrameLength && state.FrameBytes[17] == kComIdentifier) {
-        window.AddFrameLogLine(state.FrameLength, state.FrameHex);
-        DecodeComBeacon(state, window);
+        targets.beaconTaken(state);
+        targets.window().AddFrameLogLine(state.FrameLength, state.FrameHex);
+        DecodeComBeacon(state, targets.window());
     }
 }
 

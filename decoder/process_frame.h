@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "decode_targets.h"
 #include "telemetry_state.h"
-#include "window_ops.h"
 
 // What every reader hands its frames to, whatever the form of its log: the
 // frame state, the stamp test and the beacon decoder.
@@ -29,9 +29,10 @@ std::string HexByte(int byte);
 bool IsTimeStampText(const std::uint8_t* text, std::size_t size);
 
 // Applies one de-escaped frame to the frame state: FrameLength, FrameHex,
-// FrameBytes, a time stamp, and a COM beacon handed to DecodeComBeacon.
+// FrameBytes, a time stamp, and a COM beacon told to the sinks and handed to
+// DecodeComBeacon.
 // `length` is the full de-escaped length; `kept` may hold fewer bytes.
 void ProcessFrame(TelemetryState& state, const std::uint8_t* kept, std::size_t keptSize, std::size_t length,
-                  WindowOps& window);
+                  DecodeTargets targets);
 
 }  // namespace norvane

@@ -49,7 +49,7 @@ bool IsFrameHex(std::string_view hex)
     return std::all_of(hex.begin(), hex.end(), [](char c) { return HexValue(c) >= 0; });
 }
 
-void ProcessOldestFirst(TelemetryState& state, std::vector<TimedFrame>& frames, WindowOps& window,
+void ProcessOldestFirst(TelemetryState& state, std::vector<TimedFrame>& frames, DecodeTargets targets,
                         const KeepDecoding& keepDecoding)
 {
     // Often enough for a stop to take effect at once, rarely enough to cost nothing.
@@ -66,14 +66,14 @@ void ProcessOldestFirst(TelemetryState& state, std::vector<TimedFrame>& frames, 
         const std::string stamp = UtcStampText(timed.seconds * 1000, false);
         frame.assign(1, 0x00);
         frame.insert(frame.end(), stamp.begin(), stamp.end());
-        ProcessFrame(state, frame.data(), frame.size(), frame.size(), window);
+        ProcessFrame(state, frame.data(), frame.size(), frame.size(), targets);
 
         frame.assign(1, 0x00);
         for (std::size_t i = 0; i + 1 < timed.hex.size(); i += 2)
             frame.push_back(static_cast<std::uint8_t>(HexValue(timed.hex[i]) << 4 | HexValue(timed.hex[i + 1])));
         Utf8ToLatin1(timed.observer, observer);
         state.ObserverText = observer;
-        ProcessFrame(state, frame.data(), std::min(frame.size(), kMaxFrameKept), frame.size(), window);
+        ProcessFrame(state, frame.data(), std::min(frame.size(), kMaxFrameKept), frame.size(), targets);
     }
     state.ObserverText.clear();
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "telemetry_state.h"
-#include "window_ops.h"
+#include "decode_targets.h"
 
 namespace norvane {
 
@@ -38,7 +38,7 @@ using KeepDecoding = std::function<bool(std::size_t done, std::size_t total)>;
 // Hands every frame to ProcessFrame as a station's log would hold it: oldest
 // first, keeping the input's order among equal times, each frame after a text
 // stamp frame of its time and with the KISS command byte 0x00 before it.
-void ProcessOldestFirst(TelemetryState& state, std::vector<TimedFrame>& frames, WindowOps& window,
+void ProcessOldestFirst(TelemetryState& state, std::vector<TimedFrame>& frames, DecodeTargets targets,
                         const KeepDecoding& keepDecoding = {});
 
 }  // namespace norvane

@@ -27,27 +27,4 @@ public:
     virtual void SetFieldUnit(int /*field*/, const std::string& /*unit*/) {}
 };
 
-// Passes every operation on to another window's operations: the base of what
-// stands between the core and the window to see some of them on the way.
-class WindowOpsRelay : public WindowOps {
-public:
-    explicit WindowOpsRelay(WindowOps& window) : window_(window) {}
-
-    void SetBusyPointer() override { window_.SetBusyPointer(); }
-    void SetNormalPointer() override { window_.SetNormalPointer(); }
-    void AddFrameLogLine(int frameLength, const std::string& frameHex) override
-    {
-        window_.AddFrameLogLine(frameLength, frameHex);
-    }
-    void SetPacketTitle(const std::string& title) override { window_.SetPacketTitle(title); }
-    void SelectField(int field) override { window_.SelectField(field); }
-    void RefreshNavigator() override { window_.RefreshNavigator(); }
-    void ShowInformation(const std::string& text) override { window_.ShowInformation(text); }
-    void SetFieldCaption(int field, const std::string& caption) override { window_.SetFieldCaption(field, caption); }
-    void SetFieldUnit(int field, const std::string& unit) override { window_.SetFieldUnit(field, unit); }
-
-protected:
-    WindowOps& window_;
-};
-
 }  // namespace norvane

@@ -97,9 +97,9 @@ InfluxLineWriter::InfluxLineWriter(const TelemetryState& state) : numbers_(state
 }
 
 const std::string& InfluxLineWriter::tagsOf(const TelemetryState& state, const TelemetryRecord& record,
-                                            std::int32_t n, std::size_t& copies)
+                                            std::int32_t n, std::string_view sourceName, std::size_t& copies)
 {
-    std::string_view heardBy = record.AuxText.empty() ? std::string_view(state.SourceName) : record.AuxText;
+    std::string_view heardBy = record.AuxText.empty() ? sourceName : std::string_view(record.AuxText);
     std::vector<std::string> names;
     if (state.CountEachBeaconOnce) {
         names = state.Copies.HeardBy(n);
@@ -126,11 +126,12 @@ const std::string& InfluxLineWriter::tagsOf(const TelemetryState& state, const T
     return tags_;
 }
 
-void InfluxLineWriter::append(std::string& out, const TelemetryState& state, std::int32_t n)
+void InfluxLineWriter::append(std::string& out, const TelemetryState& state, std::int32_t n,
+                              std::string_view sourceName)
 {
     const TelemetryRecord& record = state.record(n);
     std::size_t copies = 0;
-    const std::string& tags = tagsOf(state, record, n, copies);
+    const std::string& tags = tagsOf(state, record, n, sourceName, copies);
 
     char* const fields = scratch_.data();
     char* end = fields;

@@ -41,14 +41,14 @@ public:
     void startInput() { sameTime_.clear(); }
 
     // Appends the point of record `n` of the store. Who heard it is the
-    // observer its input names, else state.SourceName; a load that counted
-    // each beacon once names the first station that heard the beacon and
-    // adds the field "heard_by_count".
-    void append(std::string& out, const TelemetryState& state, std::int32_t n);
+    // observer its input names, else `sourceName` (its input's name); a load
+    // that counted each beacon once names the first station that heard the
+    // beacon and adds the field "heard_by_count".
+    void append(std::string& out, const TelemetryState& state, std::int32_t n, std::string_view sourceName);
 
 private:
     const std::string& tagsOf(const TelemetryState& state, const TelemetryRecord& record, std::int32_t n,
-                              std::size_t& copies);
+                              std::string_view sourceName, std::size_t& copies);
 
     JsonLineWriter numbers_;                        // the JSON lines' number text
     std::array<std::string, kBeaconFields> keys_;   // "key=", then ",key=" for the rest

@@ -50,7 +50,7 @@
 #include "ui/chart/series_picker.h"
 #include "ui/influx/influx_commands.h"
 #include "ui/limits_file.h"
-#include "ui/station/station_submission.h"
+#include "ui/submission/submission_commands.h"
 
 namespace norvane {
 namespace {
@@ -122,11 +122,12 @@ Form1::Form1(TelemetryState& state, const StartupPlaces& places, QWidget* parent
     setPalette(palette);
 
     BuildControls();
-    // Live frames pass the submission on their way to the window.
-    station_ = new StationSubmission(state_, *this, *this, places.configDir, this);
-    live_ = new LiveConnection(state_, *station_, *station_, places.configDir, this);
-    connect(live_, &LiveConnection::activeChanged, station_, &StationSubmission::SetConnectionActive);
-    influx_ = new InfluxCommands(state_, places.configDir, [this](const QString& text) { SetStatusText(text); }, this);
+    const auto showStatus = [this](const QString& text) { SetStatusText(text); };
+    submission_ = new SubmissionCommands(sinks_, settings_, showStatus, this);
+    connect(submission_, &SubmissionCommands::submitterText, this, &Form1::ShowSubmitterStatus);
+    live_ = new LiveConnection(state_, *this, *this, sinks_, settings_, this);
+    connect(live_, &LiveConnection::activeChanged, submission_, &SubmissionCommands::SetConnectionActive);
+    influx_ = new InfluxCommands(state_, sinks_, settings_, showStatus, this);
     BuildMenu();
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &Form1::StopLoad);
     // The first size is the smallest; the window may grow from it.
@@ -141,6 +142,11 @@ Form1::Form1(TelemetryState& state, const StartupPlaces& places, QWidget* parent
 Form1::~Form1()
 {
     SetNormalPointer();
+    // They tell the window's sinks, which go with the window's members,
+    // before its children would be deleted.
+    delete live_;
+    delete influx_;
+    delete submission_;
 }
 
 void Form1::setPrompts(std::unique_ptr<UserPrompts> prompts) { prompts_ = std::move(prompts); }
@@ -358,7 +364,7 @@ void Form1::StartUp(const StartupPlaces& places)
     state_.CountEachBeaconOnce = MenuFileCountOnce->isChecked();
     MSChart1->setTimeAxis(settings_.timeAxis());
     chartExplorer_->setTimeAxisChecked(MSChart1->timeAxis());
-    MenuFileSubmit->setChecked(station_->submitting());
+    MenuFileSubmit->setChecked(submission_->submitting());
 }
 
 void Form1::ReadSettings(const StartupPlaces& places)
@@ -418,17 +424,23 @@ void Form1::MenuFileOpen_Click()
     ReadChoice(generation);
 }
 
-std::uint64_t Form1::BeginFileLoad()
+std::uint64_t Form1::NewLoad(LoadKind kind)
 {
-    const std::uint64_t generation = ++loadGeneration_;
-    liveIsShown_ = false;
-    influx_->FileLoadStarted();
+    const std::uint64_t generation = ++loadGeneration_;  // a running load stops
+    liveIsShown_ = kind == LoadKind::Live;
     InitFieldTable(state_, *this);
     for (QLineEdit* box : Text1)
         box->clear();
     state_.RecordCount = 0;
     MSChart1->forgetStore();
+    sinks_.loadStarted(state_, kind);
     return generation;
+}
+
+void Form1::EndLoad(std::uint64_t generation)
+{
+    if (generation == loadGeneration_)
+        sinks_.loadEnded(state_);
 }
 
 void Form1::ReadChoice(std::uint64_t generation)
@@ -444,29 +456,37 @@ void Form1::ReadChoice(std::uint64_t generation)
         const QString path = NativePath(state_.InputPath);
         SetStatusText(path);
         progress.startFile(path, static_cast<int>(i + 1));
-        influx_->InputStarts(state_.RecordCount + 1, FileNameOf(state_.InputPath));
         QCoreApplication::processEvents();
         // A newer load (or Exit) ran meanwhile: its store must not receive this load's files.
         if (generation != loadGeneration_)
             return;
+        const std::int32_t first = state_.RecordCount + 1;
+        sinks_.inputStarted(state_, FileInputStart(state_.InputPath, first));
         std::string skipped;
-        const ReadResult read =
-            ReadLogFile(state_, state_.InputPath, *this, FileKinds::RegularOnly, &progress, &skipped);
+        const ReadResult read = ReadLogFile(state_, state_.InputPath, DecodeTargets(*this, sinks_),
+                                            FileKinds::RegularOnly, &progress, &skipped);
+        // What was read stays shown, whatever stopped the read.
+        if (generation == loadGeneration_ && state_.RecordCount >= first)
+            sinks_.recordsFinal(state_, first, state_.RecordCount);
         if (read.end == ReadEnd::NotOpened) {
             SetStatusText(path + QStringLiteral(" could not be opened"));
+            EndLoad(generation);
             return;
         }
         if (read.end == ReadEnd::ReadFailed) {
             SetStatusText(path + QStringLiteral(" could not be read completely"));
+            EndLoad(generation);
             return;
         }
         if (read.end == ReadEnd::Stopped) {
             if (generation == loadGeneration_)
                 ShowStoppedLoad();
+            EndLoad(generation);
             return;
         }
         ShowSkippedInput(generation, skipped);
     }
+    EndLoad(generation);
     if (generation == loadGeneration_)
         ShowFinishedLoad(generation, entries);
 }
@@ -538,12 +558,7 @@ void Form1::ShowSkippedInput(std::uint64_t generation, const std::string& note)
 
 void Form1::StartLiveLoad(const std::string& recordingPath)
 {
-    ++loadGeneration_;  // a running load stops, as for a newer "Open Kissfile"
-    liveIsShown_ = true;
-    influx_->LiveLoadStarted();
-    InitFieldTable(state_, *this);
-    state_.RecordCount = 0;
-    MSChart1->forgetStore();
+    NewLoad(LoadKind::Live);  // a running load stops, as for a newer "Open Kissfile"
     choice_.clear();
     List3->clear();
     if (!recordingPath.empty()) {
@@ -560,7 +575,6 @@ void Form1::ShowNewRecords()
     // Showing the last record, the navigator follows; moved back, it stays.
     const bool following = HScroll1->value() >= navigatorMaximum_;
     frameLog_->flush();
-    influx_->LiveRecordsArrived();
     if (following && state_.RecordCount > HScroll1->value()) {
         HScroll1->setMaximum(state_.RecordCount);
         HScroll1->setValue(state_.RecordCount);  // shown through HScroll1_Change
@@ -696,6 +710,32 @@ void Form1::SetStatusText(const QString& text)
     Text4->setCursorPosition(0);
 }
 
+void Form1::ShowConnectionStatus(const QString& text)
+{
+    connectionStatus_ = text;
+    ShowLiveStatus();
+}
+
+void Form1::ShowSubmitterStatus(const QString& text)
+{
+    submitterStatus_ = text;
+    ShowLiveStatus();
+    // The last word of a finished submitter is shown once; the connection's
+    // next texts stand alone again.
+    if (!submission_->running())
+        submitterStatus_.clear();
+}
+
+void Form1::ShowLiveStatus()
+{
+    if (submitterStatus_.isEmpty())
+        SetStatusText(connectionStatus_);
+    else if (connectionStatus_.isEmpty())
+        SetStatusText(submitterStatus_);
+    else
+        SetStatusText(connectionStatus_ + QStringLiteral("; ") + submitterStatus_);
+}
+
 QString Form1::imagePath() const { return NativePath(state_.ImagePath); }
 
 // ---------------------------------------------------------------------------
@@ -786,11 +826,14 @@ void Form1::SendToInflux_Click() { influx_->SendCommand(); }
 
 void Form1::MenuFileStation_Click()
 {
-    station_->StationSettingsCommand();
-    MenuFileSubmit->setChecked(station_->submitting());
+    submission_->StationSettingsCommand();
+    MenuFileSubmit->setChecked(submission_->submitting());
 }
 
-void Form1::MenuFileSubmit_Click() { MenuFileSubmit->setChecked(station_->SetSubmitting(MenuFileSubmit->isChecked())); }
+void Form1::MenuFileSubmit_Click()
+{
+    MenuFileSubmit->setChecked(submission_->SetSubmitting(MenuFileSubmit->isChecked()));
+}
 
 void Form1::MenuFileExit_Click()
 {

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include "decoder/field_limits.h"
+#include "decoder/record_sink.h"
 #include "decoder/telemetry_state.h"
 #include "decoder/window_ops.h"
 #include "output/report_commands.h"
@@ -37,7 +38,7 @@ class ChartLimitLines;
 class FrameLogModel;
 class HistoryChart;
 class InfluxCommands;
-class StationSubmission;
+class SubmissionCommands;
 class UserPrompts;
 class WindowSnapshot;
 
@@ -77,7 +78,7 @@ public:
     QString fieldValueText(int i) const;
     QString fieldUnit(int i) const;
 
-    void SetStatusText(const QString& text) override;
+    void SetStatusText(const QString& text);
     QString imagePath() const;
     const FrameLogModel& frameLog() const { return *frameLog_; }
     // The output commands' own state: the last report paths and the snapshot.
@@ -103,6 +104,7 @@ public:
 
     // What a live connection asks of the window.
     void StartLiveLoad(const std::string& recordingPath) override;
+    void ShowConnectionStatus(const QString& text) override;
     void ShowNewRecords() override;
     void RedrawChart() override;
 
@@ -133,8 +135,12 @@ private:
     void ReadSettings(const StartupPlaces& places);
     void ReadLimits(const StartupPlaces& places);
     std::optional<QStringList> ChooseLogFiles();
-    // Stops a running load and empties the store for a load of files; returns the new load's generation.
-    std::uint64_t BeginFileLoad();
+    // Stops a running load, empties the store and tells the sinks that a new
+    // load begins; returns the new load's generation.
+    std::uint64_t NewLoad(LoadKind kind);
+    std::uint64_t BeginFileLoad() { return NewLoad(LoadKind::Files); }
+    // The sinks hear that the load `generation` has ended, unless a newer one runs.
+    void EndLoad(std::uint64_t generation);
     // Reads the files of the choice into the store as load `generation`.
     void ReadChoice(std::uint64_t generation);
     void ShowFinishedLoad(std::uint64_t generation, const std::vector<std::string>& entries);
@@ -146,6 +152,9 @@ private:
     // Ctrl+click on a field's selector: the field joins the chart or leaves it.
     void ToggleChartSeries(int field);
     void ShowStoppedLoad();
+    // The submitter's texts stand beside the connection's in the status line.
+    void ShowSubmitterStatus(const QString& text);
+    void ShowLiveStatus();
 
     // While a load runs the chart is not drawn; it is drawn once at its end.
     class ChartDeferral {
@@ -164,6 +173,9 @@ private:
     std::unique_ptr<UserPrompts> prompts_;
     std::optional<QStringList> outsideChoice_;  // taken by the next open command instead of the dialog
     ProgramSettings settings_;
+    // Where the records of every load go besides the panel and the chart:
+    // the commands add their sinks and take them away again.
+    RecordSinks sinks_;
 
     QWidget* client_ = nullptr;
     QGroupBox* Frame2 = nullptr;
@@ -210,7 +222,9 @@ private:
     QString picturesFolder_;            // the default image folder when it is the user's pictures folder
     LiveConnection* live_ = nullptr;
     InfluxCommands* influx_ = nullptr;
-    StationSubmission* station_ = nullptr;
+    SubmissionCommands* submission_ = nullptr;
+    QString connectionStatus_;          // the connection's last text
+    QString submitterStatus_;           // the submitter's last text, shown beside it
 };
 
 }  // namespace norvane

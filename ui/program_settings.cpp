@@ -164,13 +164,13 @@ void ProgramSettings::setInflux(const RememberedInflux& remembered)
     settings.setValue(kInfluxUserKey, remembered.user);
 }
 
-SidsStation ProgramSettings::station() const
+SubmissionStation ProgramSettings::station() const
 {
-    SidsStation station;
+    SubmissionStation station;
     if (!usable())
         return station;
     const QSettings settings(path_, QSettings::IniFormat);
-    station.callsign = settings.value(kCallsignKey).toString().left(kLongestSidsCallsign).toStdString();
+    station.callsign = settings.value(kCallsignKey).toString().left(kLongestCallsign).toStdString();
     station.latitude = Degrees(settings, kLatitudeKey, 90);
     station.longitude = Degrees(settings, kLongitudeKey, 180);
     bool isNumber = false;
@@ -183,7 +183,7 @@ SidsStation ProgramSettings::station() const
     return station;
 }
 
-void ProgramSettings::setStation(const SidsStation& station)
+void ProgramSettings::setStation(const SubmissionStation& station)
 {
     if (!usable())
         return;

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "decoder/kiss_server_port.h"
-#include "live/sids_form.h"
+#include "sinks/submission/submission_form.h"
 
 namespace norvane {
 
@@ -60,8 +60,8 @@ public:
     RememberedInflux influx() const;
     void setInflux(const RememberedInflux& remembered);
     // "Station Settings...": who submits frames, from where, and to which server.
-    SidsStation station() const;
-    void setStation(const SidsStation& station);
+    SubmissionStation station() const;
+    void setStation(const SubmissionStation& station);
     // "Submit Frames to SatNOGS DB"; off until the user turns it on.
     bool submitFrames() const;
     void setSubmitFrames(bool on);

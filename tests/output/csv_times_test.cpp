@@ -10,7 +10,8 @@
 #include "decoder/field_table.h"
 #include "output/csv_times.h"
 #include "output/json_lines.h"
-#include "output/record_output.h"
+#include "sinks/record_release.h"
+#include "sinks/text_sink.h"
 
 namespace norvane {
 namespace {
@@ -161,20 +162,25 @@ TEST(CsvTimesTest, TheFileAndTheCommandLinesStreamAreTheSameBytes)
     EXPECT_NE(file.find("\r\n3,2017-07-11T12:30:13.500Z,"), std::string::npos) << file;
 
     // The command line writes the store in batches and numbers across them.
-    std::string streamed;
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
     TelemetryState batches = StoreOf(0);
-    RecordOutput output(nullptr, RecordOutput::Format::CsvTimes, ',', batches);
-    output.setSink([&](std::string_view text) {
-        streamed += text;
-        return true;
-    });
-    ASSERT_TRUE(output.writeHeader(batches));
+    TextSink text(out, TextSink::Format::CsvTimes, ',', batches);
+    RecordSinks sinks;
+    sinks.add(text);
+    RecordRelease release(sinks);
+    sinks.loadStarted(batches, LoadKind::Files);
     for (int n = 1; n <= 3; ++n) {
         batches.Records.resize(1);
         batches.Records[0] = state.record(n);
         batches.RecordCount = 1;
-        ASSERT_TRUE(output.drain(batches));
+        ASSERT_TRUE(release.drain(batches));
     }
+    ASSERT_TRUE(release.finishLoad(batches));
+    std::string streamed(static_cast<std::size_t>(std::ftell(out)), '\0');
+    std::rewind(out);
+    ASSERT_EQ(std::fread(streamed.data(), 1, streamed.size(), out), streamed.size());
+    std::fclose(out);
     EXPECT_EQ(streamed, file);
 }
 

@@ -132,7 +132,7 @@ protected:
     {
         std::string text;
         for (std::int32_t n = 1; n <= state.RecordCount; ++n)
-            writer.append(text, state, n);
+            writer.append(text, state, n, state.SourceName);
         return text;
     }
     void Load(const std::string& name, const Bytes& log)

@@ -8,7 +8,7 @@
 #include <map>
 #include <numeric>
 
-#include "live/influx_sender.h"
+#include "sinks/influx/influx_sender.h"
 #include "output/influx_line.h"
 #include "tests/live/influx_test_server.h"
 #include "tests/live/kiss_test_server.h"

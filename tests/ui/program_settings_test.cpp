@@ -96,10 +96,10 @@ TEST(ProgramSettings, TheStationRoundTripsAndValuesOutOfRangeReadAsUnset)
 {
     QTemporaryDir config;
     ProgramSettings settings(config.path());
-    EXPECT_EQ(settings.station().url, kSidsDefaultUrl) << "before anything is set";
+    EXPECT_EQ(settings.station().url, kSubmissionDefaultUrl) << "before anything is set";
     EXPECT_FALSE(settings.submitFrames());
     settings.setStation({"VK2XYZ-1", -33.86785, -151.20732, 12345, "http://127.0.0.1:9/api/telemetry/"});
-    const SidsStation back = ProgramSettings(config.path()).station();
+    const SubmissionStation back = ProgramSettings(config.path()).station();
     EXPECT_EQ(back.callsign, "VK2XYZ-1");
     EXPECT_EQ(back.latitude, -33.86785);
     EXPECT_EQ(back.longitude, -151.20732);
@@ -108,13 +108,13 @@ TEST(ProgramSettings, TheStationRoundTripsAndValuesOutOfRangeReadAsUnset)
 
     const struct {
         const char* line;
-        std::function<bool(const SidsStation&)> unset;
+        std::function<bool(const SubmissionStation&)> unset;
     } cases[] = {
-        {"latitude=90.5", [](const SidsStation& s) { return !s.latitude; }},
-        {"longitude=-180.1", [](const SidsStation& s) { return !s.longitude; }},
-        {"latitude=north", [](const SidsStation& s) { return !s.latitude; }},
-        {"noradId=-3", [](const SidsStation& s) { return !s.noradId; }},
-        {"noradId=0", [](const SidsStation& s) { return !s.noradId; }},
+        {"latitude=90.5", [](const SubmissionStation& s) { return !s.latitude; }},
+        {"longitude=-180.1", [](const SubmissionStation& s) { return !s.longitude; }},
+        {"latitude=north", [](const SubmissionStation& s) { return !s.latitude; }},
+        {"noradId=-3", [](const SubmissionStation& s) { return !s.noradId; }},
+        {"noradId=0", [](const SubmissionStation& s) { return !s.noradId; }},
     };
     for (const auto& c : cases) {
         QTemporaryDir hand;
@@ -126,7 +126,7 @@ TEST(ProgramSettings, TheStationRoundTripsAndValuesOutOfRangeReadAsUnset)
             text += (line.startsWith(key + '=') ? QByteArray(c.line) : line) + '\n';
         file.write(text);
         file.close();
-        const SidsStation read = ProgramSettings(hand.path()).station();
+        const SubmissionStation read = ProgramSettings(hand.path()).station();
         EXPECT_TRUE(c.unset(read)) << c.line;
         EXPECT_EQ(read.callsign, "DL1ABC") << c.line << ": the others stand";
     }

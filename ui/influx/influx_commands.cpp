@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "store_sending.h"
+#include "ui/program_settings.h"
 
 namespace norvane {
 namespace {
@@ -18,19 +19,26 @@ InfluxTarget TargetOf(const InfluxChoice& choice)
 
 }  // namespace
 
-InfluxCommands::InfluxCommands(TelemetryState& state, const QString& configDir,
+InfluxCommands::InfluxCommands(TelemetryState& state, RecordSinks& sinks, ProgramSettings& settings,
                                std::function<void(const QString&)> showStatus, QWidget* window)
-    : QObject(window), state_(state), settings_(configDir), showStatus_(std::move(showStatus))
+    : QObject(window), state_(state), sinks_(sinks), settings_(settings), showStatus_(std::move(showStatus))
 {
     setObjectName(QStringLiteral("influxCommands"));
     ask_ = [window](const InfluxChoice& proposed) { return InfluxDialog::Ask(proposed, window); };
+    sinks_.add(shown_);
+    sinks_.add(*this);
 }
 
 InfluxCommands::~InfluxCommands()
 {
-    // Children go after this: their senders must not tell a window that is gone.
-    for (StoreSending* sending : findChildren<StoreSending*>())
+    sinks_.remove(shown_);
+    sinks_.remove(*this);
+    // Children go after this: they must leave the window's sinks, and their
+    // senders must not tell a window that is gone.
+    for (StoreSending* sending : findChildren<StoreSending*>()) {
+        sinks_.remove(sending->sink());
         sending->disconnect(this);
+    }
 }
 
 std::optional<QString> InfluxCommands::KnownPassword(const InfluxChoice& choice)
@@ -76,12 +84,13 @@ std::optional<InfluxChoice> InfluxCommands::AskChoice()
     return chosen;
 }
 
-StoreSending* InfluxCommands::StartSending(const InfluxChoice& choice, bool live, std::vector<LoadInput> inputs)
+StoreSending* InfluxCommands::StartSending(const InfluxChoice& choice, bool live)
 {
     auto* sending = new StoreSending(TargetOf(choice), live ? StoreSending::Kind::Live : StoreSending::Kind::Load,
-                                     state_, std::move(inputs), this);
+                                     state_, shown_, this);
     connect(sending, &StoreSending::statusText, this, [this](const QString& text) { showStatus_(text); });
     connect(sending, &StoreSending::finished, this, [this, sending](bool) {
+        sinks_.remove(sending->sink());
         if (sending == live_) {
             live_ = nullptr;
             emit liveSendingChanged(false);
@@ -98,17 +107,14 @@ void InfluxCommands::SendCommand()
         return;
     if (load_)
         load_->stop();
-    load_ = StartSending(*choice, false, liveShown_ ? std::vector<LoadInput>{{}} : inputs_);
+    load_ = StartSending(*choice, false);
 }
 
 bool InfluxCommands::SetLiveSending(bool on)
 {
     if (!on) {
-        if (live_) {
-            StoreSending* ending = live_;
-            live_ = nullptr;  // it ends by itself once what waits is sent
-            ending->finish();
-        }
+        if (live_)
+            EndLiveSending(live_);
         return false;
     }
     if (live_)
@@ -118,11 +124,20 @@ bool InfluxCommands::SetLiveSending(bool on)
         choice = AskChoice();
     if (!choice)
         return false;
-    live_ = StartSending(*choice, true, {{}});
+    live_ = StartSending(*choice, true);
     // The records of the connection shown so far go too.
-    if (liveShown_)
-        live_->recordsArrived();
+    live_->catchUp(shown_);
+    sinks_.add(live_->sink());
     return true;
+}
+
+void InfluxCommands::EndLiveSending(StoreSending* sending)
+{
+    // It ends by itself once what waits is sent; the records of later
+    // connections are not its own.
+    live_ = nullptr;
+    sinks_.remove(sending->sink());
+    sending->finish();
 }
 
 void InfluxCommands::StopSending()
@@ -133,32 +148,6 @@ void InfluxCommands::StopSending()
 
 bool InfluxCommands::sendingLoad() const { return load_ && !load_->ended(); }
 
-void InfluxCommands::FileLoadStarted()
-{
-    // The records on their way are about to be replaced.
-    StopSending();
-    inputs_.clear();
-    liveShown_ = false;
-}
-
-void InfluxCommands::InputStarts(std::int32_t firstRecord, const std::string& sourceName)
-{
-    inputs_.push_back({firstRecord, sourceName});
-}
-
-void InfluxCommands::LiveLoadStarted()
-{
-    StopSending();
-    inputs_.clear();
-    liveShown_ = true;
-    if (live_)
-        live_->restart();
-}
-
-void InfluxCommands::LiveRecordsArrived()
-{
-    if (live_ && liveShown_)
-        live_->recordsArrived();
-}
+void InfluxCommands::loadStarted(const TelemetryState&, LoadKind) { StopSending(); }
 
 }  // namespace norvane

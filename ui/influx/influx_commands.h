@@ -1,39 +1,39 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include "decoder/load_replay.h"
 #include "influx_dialog.h"
-#include "load_points.h"
 #include "password_keyring.h"
-#include "ui/program_settings.h"
 
 class QWidget;
 
 namespace norvane {
 
+class ProgramSettings;
+class RecordSinks;
 class StoreSending;
+struct TelemetryState;
 
 // "Send to InfluxDB..." and "Send Live Records to InfluxDB": where to send
 // (asked once, then remembered: the password in the keyring, the rest in
 // the settings file), the load shown sent as the command-line decoder sends
-// the same logs, and live records sent as they arrive.
-class InfluxCommands : public QObject {
+// the same logs, and live records sent as they arrive. It follows the
+// window's loads as one of its sinks.
+class InfluxCommands : public QObject, private RecordSink {
     Q_OBJECT
 public:
     using Ask = std::function<std::optional<InfluxChoice>(const InfluxChoice& proposed)>;
 
-    // `configDir` holds the program's settings file; `window` is the dialog's parent.
-    InfluxCommands(TelemetryState& state, const QString& configDir, std::function<void(const QString&)> showStatus,
-                   QWidget* window);
+    // `sinks` are the window's; `window` is the dialog's parent.
+    InfluxCommands(TelemetryState& state, RecordSinks& sinks, ProgramSettings& settings,
+                   std::function<void(const QString&)> showStatus, QWidget* window);
     ~InfluxCommands() override;
 
     // The dialog; tests hand in their own answer.
@@ -49,32 +49,30 @@ public:
     void StopSending();
     bool sendingLoad() const;
 
-    // What the window tells of its store.
-    void FileLoadStarted();
-    void InputStarts(std::int32_t firstRecord, const std::string& sourceName);
-    void LiveLoadStarted();
-    void LiveRecordsArrived();
-
 signals:
-    // Live sending ended by itself (the server refused the points).
+    // Live sending ended by itself (the server refused the points for good).
     void liveSendingChanged(bool on);
 
 private:
+    // A new load replaces the records a send of the load shown is reading.
+    void loadStarted(const TelemetryState& state, LoadKind kind) override;
+
     // The remembered choice with its password, or nothing when a part is missing.
     std::optional<InfluxChoice> KnownChoice();
     // Asks, proposing the remembered choice, and remembers the answer.
     std::optional<InfluxChoice> AskChoice();
     std::optional<QString> KnownPassword(const InfluxChoice& choice);
-    StoreSending* StartSending(const InfluxChoice& choice, bool live, std::vector<LoadInput> inputs);
+    StoreSending* StartSending(const InfluxChoice& choice, bool live);
+    void EndLiveSending(StoreSending* sending);
 
     TelemetryState& state_;
-    ProgramSettings settings_;
+    RecordSinks& sinks_;
+    ProgramSettings& settings_;
     std::function<void(const QString&)> showStatus_;
     Ask ask_;
     PasswordKeyring keyring_;
     std::map<QString, QString> sessionPasswords_;  // by user@url, for this run only
-    std::vector<LoadInput> inputs_;                // the load shown
-    bool liveShown_ = false;
+    LoadLog shown_;                                // the inputs of the load shown
     QPointer<StoreSending> load_;
     QPointer<StoreSending> live_;
 };

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "live/influx_sender.h"
+#include "sinks/influx/influx_sender.h"
 
 namespace norvane {
 namespace {

@@ -21,26 +21,24 @@ QString InfluxProgressText(const InfluxSender::Counts& counts, const QString& ur
     return QStringLiteral("InfluxDB: %1 points sent").arg(counts.written);
 }
 
-StoreSending::StoreSending(const InfluxTarget& target, Kind kind, TelemetryState& state,
-                           std::vector<LoadInput> inputs, QObject* parent)
-    : QObject(parent),
-      url_(QString::fromStdString(target.url)),
-      kind_(kind),
-      state_(state),
-      points_(std::make_unique<LoadPoints>(state, std::move(inputs))),
-      last_(state.RecordCount)
+StoreSending::StoreSending(const InfluxTarget& target, Kind kind, TelemetryState& state, const LoadLog& log,
+                           QObject* parent)
+    : QObject(parent), url_(QString::fromStdString(target.url)), kind_(kind), state_(state)
 {
     // The sender's messages come from its own thread.
-    sender_ = std::make_unique<InfluxSender>(target, kind == Kind::Live, [this](const std::string& text) {
+    const auto tell = [this](const std::string& text) {
         QMetaObject::invokeMethod(
             this, [this, message = QString::fromStdString(text)] { ShowSenderMessage(message); },
             Qt::QueuedConnection);
-    });
+    };
+    sink_ = std::make_unique<InfluxSink>(state, target, kind == Kind::Live, tell, std::function<void()>(),
+                                         kind == Kind::Live ? InfluxSink::Loads::LiveOnly : InfluxSink::Loads::Every);
     watch_ = new QTimer(this);
     watch_->setInterval(kWatchMs);
     connect(watch_, &QTimer::timeout, this, &StoreSending::Watch);
     watch_->start();
     if (kind_ == Kind::Load) {
+        replay_.emplace(log, state);
         pump_ = new QTimer(this);
         pump_->setSingleShot(true);
         connect(pump_, &QTimer::timeout, this, &StoreSending::Pump);
@@ -51,7 +49,7 @@ StoreSending::StoreSending(const InfluxTarget& target, Kind kind, TelemetryState
 StoreSending::~StoreSending()
 {
     // A window that closes does not wait for a server that is away.
-    sender_->stop();
+    sender().stop();
 }
 
 void StoreSending::Pump()
@@ -61,30 +59,24 @@ void StoreSending::Pump()
     QElapsedTimer slice;
     slice.start();
     constexpr auto kBatch = static_cast<std::int32_t>(InfluxSender::kBatchPoints);
-    while (points_->next() <= last_ && !sender_->wouldWait() && slice.elapsed() < kSliceMs) {
-        lines_.clear();
-        points_->append(lines_, state_, last_, kBatch);
-        if (!sender_->add(lines_))
-            break;  // refused: the watch tells why
-    }
-    if (points_->next() > last_ || sender_->refused()) {
-        sender_->finishLater();
+    bool more = !replay_->done();
+    while (more && !sender().wouldWait() && slice.elapsed() < kSliceMs)
+        more = replay_->step(state_, *sink_, kBatch);  // a refusal ends it: the watch tells why
+    if (!more) {
+        sender().finishLater();
         return;
     }
-    pump_->start(sender_->wouldWait() ? kSliceMs : 0);
+    pump_->start(sender().wouldWait() ? kSliceMs : 0);
 }
 
-void StoreSending::recordsArrived()
+void StoreSending::catchUp(const LoadLog& log)
 {
-    if (stopped_ || kind_ != Kind::Live || points_->next() > state_.RecordCount)
+    if (!log.started() || log.kind() != LoadKind::Live)
         return;
-    lines_.clear();
-    points_->append(lines_, state_, state_.RecordCount, std::numeric_limits<std::int32_t>::max());
-    if (!lines_.empty())
-        sender_->add(lines_);
+    LoadReplay replay(log, state_, true);
+    while (replay.step(state_, *sink_, std::numeric_limits<std::int32_t>::max())) {
+    }
 }
-
-void StoreSending::restart() { points_ = std::make_unique<LoadPoints>(state_, std::vector<LoadInput>{{}}); }
 
 void StoreSending::stop()
 {
@@ -93,28 +85,28 @@ void StoreSending::stop()
     stopped_ = true;
     if (pump_)
         pump_->stop();
-    sender_->stop();
+    sender().stop();
     Watch();
 }
 
 void StoreSending::finish()
 {
-    sender_->inputEnded();
-    sender_->finishLater();
+    sender().inputEnded();
+    sender().finishLater();
 }
 
 void StoreSending::Watch()
 {
     if (ended_)
         return;
-    if (sender_->done()) {
+    if (sender().done()) {
         ended_ = true;
         watch_->stop();
         emit statusText(shown_ = EndText());
-        emit finished(sender_->refused());
+        emit finished(sender().refused());
         return;
     }
-    const InfluxSender::Counts counts = sender_->counts();
+    const InfluxSender::Counts counts = sender().counts();
     // Live records waiting for the next one to arrive have nothing to tell.
     if (kind_ == Kind::Live && counts.handed == 0)
         return;
@@ -126,19 +118,19 @@ void StoreSending::Watch()
 void StoreSending::ShowSenderMessage(const QString& text)
 {
     // A server that cannot be reached is told with the points waiting for it.
-    if (ended_ || stopped_ || sender_->counts().unreachable)
+    if (ended_ || stopped_ || sender().counts().unreachable)
         return;
     emit statusText(shown_ = text);
 }
 
 QString StoreSending::EndText() const
 {
-    const InfluxSender::Counts counts = sender_->counts();
+    const InfluxSender::Counts counts = sender().counts();
     if (stopped_)
         return QStringLiteral("InfluxDB: sending stopped, %1 points sent").arg(counts.written);
-    if (counts.written == counts.handed && !sender_->refused())
+    if (counts.written == counts.handed && !sender().refused())
         return InfluxProgressText(counts, url_);
-    const QString problem = QString::fromStdString(sender_->problem());
+    const QString problem = QString::fromStdString(sender().problem());
     const QString tally = QStringLiteral("%1 of %2 points sent").arg(counts.written).arg(counts.handed);
     return problem.isEmpty() ? QStringLiteral("InfluxDB: ") + tally : problem + QStringLiteral("; ") + tally;
 }

@@ -1,14 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include <QObject>
 #include <QString>
 
-#include "live/influx_sender.h"
-#include "load_points.h"
+#include "decoder/load_replay.h"
+#include "sinks/influx/influx_sink.h"
 
 class QTimer;
 
@@ -18,25 +18,27 @@ namespace norvane {
 // "InfluxDB at <url> unreachable, 35 points waiting".
 QString InfluxProgressText(const InfluxSender::Counts& counts, const QString& url);
 
-// The records of the window's store on their way to a time-series database,
-// through the sender the command-line decoder uses. A load is handed over a
-// batch at a time between the window's events, never more than the sender
-// takes without waiting, so that the window stays responsive (and Esc is
-// heard) however large the load and however slow the server. Live records
-// are handed as they arrive. The status line says how it goes.
+// The window's sending of records to a time-series database: an InfluxSink,
+// the one the command-line decoder sends through, watched for the status
+// line. A load shown is handed to it a slice at a time between the window's
+// events, never more than the sender takes without waiting, so that the
+// window stays responsive (and Esc is heard) however large the load and
+// however slow the server. Live sending is a sink among the window's, and
+// takes the records of connections as they arrive.
 class StoreSending : public QObject {
     Q_OBJECT
 public:
     enum class Kind { Load, Live };
 
-    StoreSending(const InfluxTarget& target, Kind kind, TelemetryState& state, std::vector<LoadInput> inputs,
+    // Load: the load that `log` saw, in the store now, is sent.
+    StoreSending(const InfluxTarget& target, Kind kind, TelemetryState& state, const LoadLog& log,
                  QObject* parent = nullptr);
     ~StoreSending() override;
 
-    // Live: the records that arrived since the last call are sent.
-    void recordsArrived();
-    // Live: a new connection's load begins with record 1.
-    void restart();
+    // Live: the sink to add to the window's sinks.
+    RecordSink& sink() { return *sink_; }
+    // Live: the connection shown so far, told as its sinks were told.
+    void catchUp(const LoadLog& log);
     // Nothing more is sent: what waits is dropped (Esc, or the store is
     // replaced by another load).
     void stop();
@@ -55,14 +57,14 @@ private:
     void Watch();
     void ShowSenderMessage(const QString& text);
     QString EndText() const;
+    InfluxSender& sender() { return sink_->sender(); }
+    const InfluxSender& sender() const { return sink_->sender(); }
 
     const QString url_;
     const Kind kind_;
     TelemetryState& state_;
-    std::unique_ptr<InfluxSender> sender_;
-    std::unique_ptr<LoadPoints> points_;
-    std::int32_t last_ = 0;  // a load's last record
-    std::string lines_;
+    std::unique_ptr<InfluxSink> sink_;
+    std::optional<LoadReplay> replay_;
     QTimer* pump_ = nullptr;
     QTimer* watch_ = nullptr;
     QString shown_;

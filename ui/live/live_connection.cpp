@@ -14,6 +14,7 @@
 #include "decoder/live_status.h"
 #include "decoder/log_file_reader.h"
 #include "output/native_path.h"
+#include "ui/program_settings.h"
 
 namespace norvane {
 namespace {
@@ -27,13 +28,14 @@ std::string Utf8(const QString& text) { return text.toStdString(); }
 
 }  // namespace
 
-LiveConnection::LiveConnection(TelemetryState& state, WindowOps& window, LiveView& view, const QString& configDir,
-                               QObject* parent)
+LiveConnection::LiveConnection(TelemetryState& state, WindowOps& window, LiveView& view, RecordSinks& sinks,
+                               ProgramSettings& settings, QObject* parent)
     : QObject(parent),
       store_(state),
       window_(window),
       view_(view),
-      settings_(configDir)
+      sinks_(sinks),
+      settings_(settings)
 {
     setObjectName(QStringLiteral("liveConnection"));
     ask_ = [this](const LiveTarget& proposed) {
@@ -97,7 +99,7 @@ bool LiveConnection::Start(const LiveTarget& target)
         std::error_code error;
         recording = KissRecordingFile::Open(path, error);
         if (!recording) {
-            view_.SetStatusText(target.recordingPath + QStringLiteral(" could not be written"));
+            view_.ShowConnectionStatus(target.recordingPath + QStringLiteral(" could not be written"));
             return false;
         }
     }
@@ -107,7 +109,7 @@ bool LiveConnection::Start(const LiveTarget& target)
     beaconsCharted_ = 0;
     retryDelay_.reset();
     recording_ = std::move(recording);
-    feed_ = std::make_unique<LiveFeed>(store_, window_, recording_.get());
+    feed_ = std::make_unique<LiveFeed>(store_, DecodeTargets(window_, sinks_), recording_.get());
     Dial();
     return true;
 }
@@ -125,7 +127,7 @@ bool LiveConnection::Stop(StopCause cause)
 void LiveConnection::Dial()
 {
     SetState(State::Connecting);
-    view_.SetStatusText(WithRecordingNote(Text(ConnectingStatus(Utf8(target_.address())))));
+    view_.ShowConnectionStatus(WithRecordingNote(Text(ConnectingStatus(Utf8(target_.address())))));
     socket_->connectToHost(target_.host, target_.port);
 }
 
@@ -138,11 +140,18 @@ void LiveConnection::OnConnected()
         // Counting each beacon once names who heard a copy: the recording, as
         // when it is opened later, or the server when nothing is recorded.
         store_.SourceName = path.empty() ? NativeBytes(target_.address()) : FileNameOf(path);
+        InputStart input;
+        input.path = path.empty() ? NativeBytes(target_.address()) : path;
+        input.name = store_.SourceName;
+        input.times = ReceiveTimes::FromArrival;
+        finalRecords_ = store_.RecordCount;
+        input.firstRecord = finalRecords_ + 1;
+        sinks_.inputStarted(store_, input);
     }
     SetState(State::Connected);
     everConnected_ = true;
     retryDelay_.reset();
-    view_.SetStatusText(WithRecordingNote(Text(ConnectedStatus(Utf8(target_.address())))));
+    view_.ShowConnectionStatus(WithRecordingNote(Text(ConnectedStatus(Utf8(target_.address())))));
 }
 
 void LiveConnection::OnReadyRead()
@@ -157,6 +166,7 @@ void LiveConnection::Take(const QByteArray& bytes)
         return;
     const bool recorded = feed_->receive(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                          static_cast<std::size_t>(bytes.size()), std::chrono::system_clock::now());
+    TellNewRecords();
     RecordsArrived();
     if (!recorded)
         End(target_.recordingPath + QStringLiteral(" could not be written"));
@@ -175,7 +185,7 @@ void LiveConnection::OnLost()
     SetState(State::WaitingToRetry);  // before abort(), which may report the loss again
     socket_->abort();
     FlushPending();
-    view_.SetStatusText(
+    view_.ShowConnectionStatus(
         WithRecordingNote(Text(RetryingStatus(ConnectionLostStatus(Utf8(target_.address())), delay.count()))));
     retryTimer_->start(static_cast<int>(retrySecond_.count() * delay.count()));
 }
@@ -192,7 +202,7 @@ void LiveConnection::OnConnectFailed(QAbstractSocket::SocketError error)
     }
     const auto delay = retryDelay_.next();
     SetState(State::WaitingToRetry);
-    view_.SetStatusText(WithRecordingNote(Text(RetryingStatus(Utf8(why), delay.count()))));
+    view_.ShowConnectionStatus(WithRecordingNote(Text(RetryingStatus(Utf8(why), delay.count()))));
     retryTimer_->start(static_cast<int>(retrySecond_.count() * delay.count()));
 }
 
@@ -212,14 +222,24 @@ QString LiveConnection::FailureText(QAbstractSocket::SocketError error) const
     }
 }
 
+void LiveConnection::TellNewRecords()
+{
+    if (store_.RecordCount <= finalRecords_)
+        return;
+    sinks_.recordsFinal(store_, finalRecords_ + 1, store_.RecordCount);
+    finalRecords_ = store_.RecordCount;
+}
+
 void LiveConnection::End(const QString& status)
 {
+    if (everConnected_ && feed_)
+        sinks_.loadEnded(store_);
     SetState(State::Idle);
     retryTimer_->stop();
     socket_->abort();
     FlushPending();
     CloseFeed();
-    view_.SetStatusText(status);
+    view_.ShowConnectionStatus(status);
 }
 
 void LiveConnection::CloseFeed()
@@ -245,7 +265,7 @@ void LiveConnection::ShowCounts()
 {
     if (state_ != State::Connected || !feed_)
         return;
-    view_.SetStatusText(WithRecordingNote(
+    view_.ShowConnectionStatus(WithRecordingNote(
         Text(ConnectedCountsStatus(Utf8(target_.address()), static_cast<std::int64_t>(feed_->frames()),
                                    static_cast<std::int64_t>(feed_->beacons())))));
 }

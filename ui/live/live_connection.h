@@ -13,8 +13,8 @@
 #include <QString>
 
 #include "connect_dialog.h"
+#include "decoder/record_sink.h"
 #include "decoder/retry_delay.h"
-#include "ui/program_settings.h"
 
 class QTcpSocket;
 class QTimer;
@@ -23,6 +23,7 @@ namespace norvane {
 
 class KissRecordingFile;
 class LiveFeed;
+class ProgramSettings;
 class WindowOps;
 struct TelemetryState;
 
@@ -38,13 +39,14 @@ public:
     // new last record if it showed the last one.
     virtual void ShowNewRecords() = 0;
     virtual void RedrawChart() = 0;
-    virtual void SetStatusText(const QString& text) = 0;
+    // What the connection has to say for the status line.
+    virtual void ShowConnectionStatus(const QString& text) = 0;
 };
 
 // A connection to a KISS server: asks where to, records every frame, feeds
-// it to the store through the live feed, keeps the window up to date without
-// drawing more often than it can, and reconnects after a loss until told to
-// stop.
+// it to the store through the live feed, tells the window's sinks of its load
+// as frames arrive, keeps the window up to date without drawing more often
+// than it can, and reconnects after a loss until told to stop.
 class LiveConnection : public QObject {
     Q_OBJECT
 public:
@@ -52,9 +54,9 @@ public:
     enum class StopCause { Disconnect, OpenLog };
     using AskTarget = std::function<std::optional<LiveTarget>(const LiveTarget& proposed)>;
 
-    // `configDir` holds the program's settings file.
-    LiveConnection(TelemetryState& state, WindowOps& window, LiveView& view, const QString& configDir,
-                   QObject* parent = nullptr);
+    // `sinks` are the window's.
+    LiveConnection(TelemetryState& state, WindowOps& window, LiveView& view, RecordSinks& sinks,
+                   ProgramSettings& settings, QObject* parent = nullptr);
     ~LiveConnection() override;
 
     // The dialog; tests hand in their own answer.
@@ -95,17 +97,21 @@ private:
     void RefreshPanel();
     void RedrawChart();
     void FlushPending();
+    // The records that arrived since the last call are final.
+    void TellNewRecords();
 
     TelemetryState& store_;
     WindowOps& window_;
     LiveView& view_;
-    ProgramSettings settings_;  // the last log folder is shared with "Open Kissfile": a recording is a log
+    RecordSinks& sinks_;
+    ProgramSettings& settings_;  // the last log folder is shared with "Open Kissfile": a recording is a log
     AskTarget ask_;
     std::chrono::milliseconds retrySecond_{1000};
 
     State state_ = State::Idle;
     LiveTarget target_;
     bool everConnected_ = false;        // since Start: a failure before that ends the attempt
+    std::int32_t finalRecords_ = 0;     // the records of the load told to the sinks
     RetryDelay retryDelay_;
     QTcpSocket* socket_ = nullptr;
     QTimer* retryTimer_ = nullptr;

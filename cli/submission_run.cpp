@@ -1,0 +1,59 @@
+#include "cli/submission_run.h"
+
+#include <cstdio>
+
+#include "sinks/submission/submission_queue.h"
+
+namespace norvane {
+namespace {
+
+void Say(const std::string& text) { std::fprintf(stderr, "norvane-decode: %s\n", text.c_str()); }
+
+}  // namespace
+
+std::unique_ptr<SubmissionRun> SubmissionRun::Start(const SubmissionOptions& options)
+{
+    const std::string missing = MissingStationSettings(options.station);
+    if (!missing.empty()) {
+        Say("submission to SatNOGS DB is off until these are set: " + missing);
+        return nullptr;
+    }
+    const std::optional<std::string> dir = DefaultSubmissionQueueDir();
+    if (!dir) {
+        Say("submission to SatNOGS DB is off: no folder for its queue (XDG_STATE_HOME or HOME)");
+        return nullptr;
+    }
+    std::string problem;
+    std::unique_ptr<FrameSubmitter> submitter = FrameSubmitter::Open(options.station, *dir, Say, problem);
+    if (!submitter) {
+        Say("submission to SatNOGS DB is off: " + problem);
+        return nullptr;
+    }
+    return std::unique_ptr<SubmissionRun>(new SubmissionRun(std::move(submitter)));
+}
+
+SubmissionRun::SubmissionRun(std::unique_ptr<FrameSubmitter> submitter)
+    : submitter_(std::move(submitter)), sink_(*submitter_)
+{
+}
+
+void SubmissionRun::finish()
+{
+    sink_.submitPending();
+    const SubmissionSink::Counts tapped = sink_.counts();
+    if (tapped.untimed > 0)
+        Say("SatNOGS DB: " + std::to_string(tapped.untimed) + " beacons without a receive time not submitted");
+    if (tapped.notOwn > 0)
+        Say("SatNOGS DB: " + std::to_string(tapped.notOwn) +
+            " beacons of frame exports and network answers not submitted (heard by other stations)");
+    const FrameSubmitter::Counts counts = submitter_->finish();
+    if (counts.copies > 0)
+        Say("SatNOGS DB: " + std::to_string(counts.copies) + " copies of beacons submitted within 10 minutes left out");
+    if (counts.refused > 0)
+        Say("SatNOGS DB: " + std::to_string(counts.refused) + " frames refused, set aside in " +
+            submitter_->queueDir() + "/refused");
+    if (counts.waiting > 0)
+        Say(std::to_string(counts.waiting) + " frames wait in " + submitter_->queueDir() + " for the next run");
+}
+
+}  // namespace norvane

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include "cli/submission_options.h"
+#include "sinks/submission/frame_submitter.h"
+#include "sinks/submission/submission_sink.h"
+
+namespace norvane {
+
+// The command line's frame submission: the submitter and its sink, with
+// what they tell on standard error.
+class SubmissionRun {
+public:
+    // Nothing, after saying why on standard error, while the station lacks a
+    // setting or the queue cannot be used: decoding goes on without it.
+    static std::unique_ptr<SubmissionRun> Start(const SubmissionOptions& options);
+
+    RecordSink& sink() { return sink_; }
+    // Tries what waits once more, then says how it went.
+    void finish();
+
+private:
+    explicit SubmissionRun(std::unique_ptr<FrameSubmitter> submitter);
+
+    std::unique_ptr<FrameSubmitter> submitter_;
+    SubmissionSink sink_;
+};
+
+}  // namespace norvane

@@ -1,0 +1,283 @@
+#include "submission_queue.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "submission_form.h"
+
+namespace norvane {
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, data, size);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        data += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+// Holds an flock for a scope.
+class FileLock {
+public:
+    explicit FileLock(int fd) : fd_(fd)
+    {
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FileLock() { ::flock(fd_, LOCK_UN); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
+
+std::uint64_t FileSize(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// Pending lines among the complete lines of [from, end of file); `countedEnd`
+// receives the end of the last complete line.
+std::uint64_t CountPending(int fd, std::uint64_t from, std::uint64_t& countedEnd)
+{
+    std::uint64_t pending = 0;
+    std::uint64_t at = from;
+    countedEnd = from;
+    bool lineStart = true;
+    char chunk[kChunk];
+    for (;;) {
+        const ssize_t got = ::pread(fd, chunk, sizeof chunk, static_cast<off_t>(at));
+        if (got <= 0)
+            break;
+        for (ssize_t i = 0; i < got; ++i) {
+            if (lineStart && chunk[i] == SubmissionQueue::kPending)
+                ++pending;
+            lineStart = chunk[i] == '\n';
+            if (lineStart)
+                countedEnd = at + static_cast<std::uint64_t>(i) + 1;
+        }
+        at += static_cast<std::uint64_t>(got);
+    }
+    // A line still being written counts once it is complete.
+    if (!lineStart && at > countedEnd) {
+        char first = 0;
+        if (::pread(fd, &first, 1, static_cast<off_t>(countedEnd)) == 1 && first == SubmissionQueue::kPending)
+            --pending;
+    }
+    return pending;
+}
+
+}  // namespace
+
+std::optional<std::string> DefaultSubmissionQueueDir()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/')
+        return std::string(state) + "/norvane-decoder";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.local/state/norvane-decoder";
+    return std::nullopt;
+}
+
+bool SubmissionQueue::open(const std::string& dir, std::error_code& error)
+{
+    dir_ = dir;
+    std::filesystem::create_directories(dir, error);
+    if (error)
+        return false;
+    const std::string path = dir + "/queue";
+    appendFd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    fileFd_ = appendFd_ < 0 ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    lockFd_ = fileFd_ < 0 ? -1 : ::open((dir + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ < 0) {
+        error = LastError();
+        return false;
+    }
+    FileLock lock(appendFd_);
+    const std::uint64_t size = FileSize(fileFd_);
+    char last = '\n';
+    if (size > 0 && ::pread(fileFd_, &last, 1, static_cast<off_t>(size - 1)) == 1 && last != '\n' &&
+        !WriteAll(appendFd_, "\n", 1)) {
+        error = LastError();
+        return false;
+    }
+    return true;
+}
+
+SubmissionQueue::~SubmissionQueue()
+{
+    for (const int fd : {appendFd_, fileFd_, lockFd_})
+        if (fd >= 0)
+            ::close(fd);
+}
+
+bool SubmissionQueue::append(std::string_view body, std::error_code& error)
+{
+    std::string line;
+    line.reserve(body.size() + 2);
+    line += kPending;
+    line += body;
+    line += '\n';
+    std::lock_guard guard(appending_);
+    FileLock lock(appendFd_);
+    // One write: a line lands whole, never interleaved with another program's.
+    if (!WriteAll(appendFd_, line.data(), line.size())) {
+        error = LastError();
+        return false;
+    }
+    return true;
+}
+
+bool SubmissionQueue::tryLead()
+{
+    if (leading_)
+        return true;
+    if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    leading_ = true;
+    forgetReading();
+    return true;
+}
+
+void SubmissionQueue::forgetReading()
+{
+    buffer_.clear();
+    bufferStart_ = 0;
+    scanned_ = 0;
+    syncedEnd_ = 0;
+    countedEnd_ = 0;
+    counted_ = 0;
+}
+
+void SubmissionQueue::releaseLead()
+{
+    if (leading_)
+        ::flock(lockFd_, LOCK_UN);
+    leading_ = false;
+}
+
+bool SubmissionQueue::readMore()
+{
+    // What was passed over goes, so the buffer never outgrows a chunk or two.
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(scanned_));
+    bufferStart_ += scanned_;
+    scanned_ = 0;
+    const std::size_t had = buffer_.size();
+    buffer_.resize(had + kChunk);
+    ssize_t got = 0;
+    do
+        got = ::pread(fileFd_, buffer_.data() + had, kChunk, static_cast<off_t>(bufferStart_ + had));
+    while (got < 0 && errno == EINTR);
+    buffer_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    return got > 0;
+}
+
+std::optional<SubmissionQueue::Frame> SubmissionQueue::next()
+{
+    if (!leading_)
+        return std::nullopt;
+    for (;;) {
+        const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(scanned_);
+        const auto end = std::find(begin, buffer_.end(), '\n');
+        if (end == buffer_.end()) {
+            if (!readMore())
+                return std::nullopt;
+            continue;
+        }
+        if (end != begin && *begin == kPending)
+            return Frame{bufferStart_ + scanned_, std::string(begin + 1, end)};
+        // Sent, refused, or a line cut off by a power cut: passed over.
+        scanned_ = static_cast<std::size_t>(end - buffer_.begin()) + 1;
+    }
+}
+
+bool SubmissionQueue::syncedUpTo(std::uint64_t end)
+{
+    if (end <= syncedEnd_)
+        return true;
+    const std::uint64_t size = FileSize(fileFd_);
+    if (::fdatasync(fileFd_) != 0)
+        return false;
+    syncedEnd_ = size;
+    return true;
+}
+
+void SubmissionQueue::mark(const Frame& frame, char how)
+{
+    ::pwrite(fileFd_, &how, 1, static_cast<off_t>(frame.offset));
+    if (frame.offset < countedEnd_ && counted_ > 0)
+        --counted_;
+    if (frame.offset == bufferStart_ + scanned_)
+        scanned_ += frame.body.size() + 2;
+}
+
+std::uint64_t SubmissionQueue::waiting()
+{
+    const std::uint64_t position = bufferStart_ + scanned_;
+    if (countedEnd_ < position) {
+        countedEnd_ = position;
+        counted_ = 0;
+    }
+    std::uint64_t end = 0;
+    counted_ += CountPending(fileFd_, countedEnd_, end);
+    countedEnd_ = end;
+    return counted_;
+}
+
+void SubmissionQueue::emptyWhenDone()
+{
+    const std::uint64_t position = bufferStart_ + scanned_;
+    if (!leading_ || position == 0)
+        return;
+    std::lock_guard guard(appending_);
+    FileLock lock(appendFd_);
+    if (FileSize(fileFd_) != position)
+        return;
+    if (::ftruncate(fileFd_, 0) != 0)
+        return;
+    forgetReading();
+}
+
+std::uint64_t SubmissionQueue::countPending() const
+{
+    std::uint64_t end = 0;
+    return fileFd_ < 0 ? 0 : CountPending(fileFd_, 0, end);
+}
+
+void SubmissionQueue::setAside(std::string_view frameHex, long status, std::string_view answer)
+{
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    std::string line = SubmissionTimestamp(now.count()) + ' ' + std::string(frameHex) + ' ' + std::to_string(status) + ' ';
+    for (const char c : answer)
+        line += static_cast<unsigned char>(c) < ' ' ? ' ' : c;
+    line += '\n';
+    const int fd = ::open((dir_ + "/refused").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    WriteAll(fd, line.data(), line.size());
+    ::close(fd);
+}
+
+}  // namespace norvane

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace norvane {
+
+// The folder of the queue: $XDG_STATE_HOME/norvane-decoder, else
+// ~/.local/state/norvane-decoder; nothing when neither variable gives an
+// absolute folder.
+std::optional<std::string> DefaultSubmissionQueueDir();
+
+// Frames on their way to the database, kept on disk so that nothing received
+// is lost to a crash, a power cut or a server that is away.
+//
+// The file `queue` holds one line per frame: a mark byte, then the form body.
+// Frames are only ever appended; a frame's mark is overwritten in place when
+// it has been sent ('S') or refused ('R'), so one byte written is the whole
+// update, and the next pending frame is found by reading on from where the
+// last one was. When every frame is done the file is emptied. Memory stays
+// the same however long the queue is.
+//
+// Any number of programs may append to one queue; only the one holding the
+// lead (an flock on the file `lock`) sends, so no frame goes twice. Appends
+// and the emptying of the file exclude each other with an flock on the queue
+// file itself. Refused frames are set aside in the file `refused`.
+class SubmissionQueue {
+public:
+    static constexpr char kPending = 'P';
+    static constexpr char kSent = 'S';
+    static constexpr char kRefused = 'R';
+
+    // Makes the folder (mode 0700) when it is missing. A last line cut off by
+    // a power cut is closed, so that the next frame starts a line of its own.
+    bool open(const std::string& dir, std::error_code& error);
+    ~SubmissionQueue();
+
+    // Appends a frame's form body (no line ends in it): after this returns,
+    // the frame survives the end of the program at any moment.
+    bool append(std::string_view body, std::error_code& error);
+
+    // The lead: held until release() or the end of the program. Taking it
+    // starts the reading at the top of the file again, as another program
+    // may have sent or emptied since.
+    bool tryLead();
+    void releaseLead();
+    bool leading() const { return lockFd_ >= 0 && leading_; }
+
+    // Leader only. The next pending frame, oldest first; nothing when none is
+    // complete yet. It stays next until marked.
+    struct Frame {
+        std::uint64_t offset = 0;  // of its mark byte
+        std::string body;
+    };
+    std::optional<Frame> next();
+    // Written to disk (fdatasync) before a frame beyond what was synced is sent.
+    bool syncedUpTo(std::uint64_t end);
+    void mark(const Frame& frame, char how);
+    // Pending frames from the next one on (the leader's count, kept up as it goes).
+    std::uint64_t waiting();
+    // Empties the file when every frame in it is done and no other program
+    // appended meanwhile.
+    void emptyWhenDone();
+
+    // Pending frames in the whole file, counted afresh (for a program
+    // without the lead).
+    std::uint64_t countPending() const;
+
+    // A line in `refused`: time, frame hex, status, the server's answer.
+    void setAside(std::string_view frameHex, long status, std::string_view answer);
+
+    const std::string& dir() const { return dir_; }
+
+private:
+    // Reads on from readEnd_ into the buffer; false when nothing more came.
+    bool readMore();
+    // The file is read again from its start: on leading and once emptied.
+    void forgetReading();
+
+    std::string dir_;
+    int appendFd_ = -1;  // O_APPEND: whole lines land at the end whoever writes
+    int fileFd_ = -1;    // reads and marks (O_APPEND would send marks to the end)
+    int lockFd_ = -1;
+    bool leading_ = false;
+    std::mutex appending_;  // appends against the emptying, within this program
+
+    // The leader's reading: buffer_ holds the file's bytes from bufferStart_.
+    std::vector<char> buffer_;
+    std::uint64_t bufferStart_ = 0;
+    std::size_t scanned_ = 0;  // bytes of buffer_ passed over (done frames)
+    std::uint64_t syncedEnd_ = 0;
+    std::uint64_t countedEnd_ = 0;  // file bytes whose pending frames are in counted_
+    std::uint64_t counted_ = 0;
+};
+
+}  // namespace norvane
