@@ -50,6 +50,7 @@
 #include "ui/chart/series_picker.h"
 #include "ui/influx/influx_commands.h"
 #include "ui/limits_file.h"
+#include "ui/live/live_view_updates.h"
 #include "ui/submission/submission_commands.h"
 
 namespace norvane {
@@ -122,6 +123,14 @@ Form1::Form1(TelemetryState& state, const StartupPlaces& places, QWidget* parent
     setPalette(palette);
 
     BuildControls();
+    // The panel and the chart follow a connection's records first, then the
+    // commands' sinks take them. The counts in the status line keep step
+    // with the panel.
+    const auto showNewRecords = [this] {
+        ShowNewRecords();
+        live_->ShowCounts();
+    };
+    sinks_.add(*new LiveViewUpdates(showNewRecords, [this] { RedrawChart(); }, this));
     const auto showStatus = [this](const QString& text) { SetStatusText(text); };
     submission_ = new SubmissionCommands(sinks_, settings_, showStatus, this);
     connect(submission_, &SubmissionCommands::submitterText, this, &Form1::ShowSubmitterStatus);

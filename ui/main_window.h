@@ -105,8 +105,10 @@ public:
     // What a live connection asks of the window.
     void StartLiveLoad(const std::string& recordingPath) override;
     void ShowConnectionStatus(const QString& text) override;
-    void ShowNewRecords() override;
-    void RedrawChart() override;
+    // Live records arrived: the navigator's range grows, and it moves on to
+    // the new last record if it showed the last one.
+    void ShowNewRecords();
+    void RedrawChart();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

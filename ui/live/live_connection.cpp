@@ -1,6 +1,5 @@
 #include "live_connection.h"
 
-#include <algorithm>
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,14 +13,13 @@
 #include "decoder/live_status.h"
 #include "decoder/log_file_reader.h"
 #include "output/native_path.h"
+#include "ui/refresh_throttle.h"
 #include "ui/program_settings.h"
 
 namespace norvane {
 namespace {
 
-constexpr qint64 kPanelInterval = 15;   // ms: about one screen frame
-constexpr qint64 kChartInterval = 250;  // ms
-constexpr qint64 kChartShare = 5;       // the chart takes at most 1/5 of the time
+constexpr qint64 kCountsInterval = 15;  // ms: about one screen frame
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 std::string Utf8(const QString& text) { return text.toStdString(); }
@@ -56,12 +54,7 @@ LiveConnection::LiveConnection(TelemetryState& state, WindowOps& window, LiveVie
     retryTimer_ = new QTimer(this);
     retryTimer_->setSingleShot(true);
     connect(retryTimer_, &QTimer::timeout, this, &LiveConnection::Dial);
-    panelTimer_ = new QTimer(this);
-    panelTimer_->setSingleShot(true);
-    connect(panelTimer_, &QTimer::timeout, this, &LiveConnection::RefreshPanel);
-    chartTimer_ = new QTimer(this);
-    chartTimer_->setSingleShot(true);
-    connect(chartTimer_, &QTimer::timeout, this, &LiveConnection::RedrawChart);
+    counts_ = new RefreshThrottle(kCountsInterval, RefreshThrottle::WhenDue::Now, [this] { ShowCounts(); }, this);
 }
 
 LiveConnection::~LiveConnection()
@@ -105,8 +98,6 @@ bool LiveConnection::Start(const LiveTarget& target)
     }
     target_ = target;
     everConnected_ = false;
-    beaconsShown_ = 0;
-    beaconsCharted_ = 0;
     retryDelay_.reset();
     recording_ = std::move(recording);
     feed_ = std::make_unique<LiveFeed>(store_, DecodeTargets(window_, sinks_), recording_.get());
@@ -167,7 +158,7 @@ void LiveConnection::Take(const QByteArray& bytes)
     const bool recorded = feed_->receive(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                          static_cast<std::size_t>(bytes.size()), std::chrono::system_clock::now());
     TellNewRecords();
-    RecordsArrived();
+    counts_->request();
     if (!recorded)
         End(target_.recordingPath + QStringLiteral(" could not be written"));
 }
@@ -184,7 +175,7 @@ void LiveConnection::OnLost()
     const auto delay = retryDelay_.next();
     SetState(State::WaitingToRetry);  // before abort(), which may report the loss again
     socket_->abort();
-    FlushPending();
+    counts_->flush();
     view_.ShowConnectionStatus(
         WithRecordingNote(Text(RetryingStatus(ConnectionLostStatus(Utf8(target_.address())), delay.count()))));
     retryTimer_->start(static_cast<int>(retrySecond_.count() * delay.count()));
@@ -237,7 +228,7 @@ void LiveConnection::End(const QString& status)
     SetState(State::Idle);
     retryTimer_->stop();
     socket_->abort();
-    FlushPending();
+    counts_->flush();
     CloseFeed();
     view_.ShowConnectionStatus(status);
 }
@@ -268,56 +259,6 @@ void LiveConnection::ShowCounts()
     view_.ShowConnectionStatus(WithRecordingNote(
         Text(ConnectedCountsStatus(Utf8(target_.address()), static_cast<std::int64_t>(feed_->frames()),
                                    static_cast<std::int64_t>(feed_->beacons())))));
-}
-
-void LiveConnection::RecordsArrived()
-{
-    if (!panelTimer_->isActive()) {
-        const qint64 since = sincePanel_.isValid() ? sincePanel_.elapsed() : kPanelInterval;
-        if (since >= kPanelInterval)
-            RefreshPanel();
-        else
-            panelTimer_->start(static_cast<int>(kPanelInterval - since));
-    }
-    if (feed_ && feed_->beacons() != beaconsCharted_ && !chartTimer_->isActive()) {
-        const qint64 wait = std::max(kChartInterval, kChartShare * lastChartCost_);
-        const qint64 since = sinceChart_.isValid() ? sinceChart_.elapsed() : wait;
-        chartTimer_->start(static_cast<int>(std::max<qint64>(0, wait - since)));
-    }
-}
-
-void LiveConnection::RefreshPanel()
-{
-    sincePanel_.start();
-    if (feed_ && feed_->beacons() != beaconsShown_) {
-        beaconsShown_ = feed_->beacons();
-        view_.ShowNewRecords();
-    }
-    ShowCounts();
-}
-
-void LiveConnection::RedrawChart()
-{
-    if (!feed_ || feed_->beacons() == beaconsCharted_)
-        return;
-    beaconsCharted_ = feed_->beacons();
-    QElapsedTimer cost;
-    cost.start();
-    view_.RedrawChart();
-    lastChartCost_ = cost.elapsed();
-    sinceChart_.start();
-}
-
-void LiveConnection::FlushPending()
-{
-    if (panelTimer_->isActive()) {
-        panelTimer_->stop();
-        RefreshPanel();
-    }
-    if (chartTimer_->isActive()) {
-        chartTimer_->stop();
-        RedrawChart();
-    }
 }
 
 }  // namespace norvane

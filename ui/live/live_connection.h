@@ -8,7 +8,6 @@
 #include <string>
 
 #include <QAbstractSocket>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -24,6 +23,7 @@ namespace norvane {
 class KissRecordingFile;
 class LiveFeed;
 class ProgramSettings;
+class RefreshThrottle;
 class WindowOps;
 struct TelemetryState;
 
@@ -35,18 +35,14 @@ public:
     // A new load whose one entry is the recording (empty: none), with the
     // store emptied as "Open Kissfile" empties it.
     virtual void StartLiveLoad(const std::string& recordingPath) = 0;
-    // Records arrived: the navigator's range grows, and it moves on to the
-    // new last record if it showed the last one.
-    virtual void ShowNewRecords() = 0;
-    virtual void RedrawChart() = 0;
     // What the connection has to say for the status line.
     virtual void ShowConnectionStatus(const QString& text) = 0;
 };
 
 // A connection to a KISS server: asks where to, records every frame, feeds
 // it to the store through the live feed, tells the window's sinks of its load
-// as frames arrive, keeps the window up to date without drawing more often
-// than it can, and reconnects after a loss until told to stop.
+// as frames arrive (the panel and the chart follow them), counts frames and
+// beacons in the status line, and reconnects after a loss until told to stop.
 class LiveConnection : public QObject {
     Q_OBJECT
 public:
@@ -73,6 +69,9 @@ public:
     // recording; false when there was nothing to end.
     bool Stop(StopCause cause = StopCause::Disconnect);
 
+    // The frames and beacons received so far, in the status line while connected.
+    void ShowCounts();
+
     State state() const { return state_; }
     bool active() const { return state_ != State::Idle; }
     const LiveTarget& target() const { return target_; }
@@ -92,11 +91,6 @@ private:
     void CloseFeed();
     QString FailureText(QAbstractSocket::SocketError error) const;
     QString WithRecordingNote(const QString& text) const;
-    void ShowCounts();
-    void RecordsArrived();
-    void RefreshPanel();
-    void RedrawChart();
-    void FlushPending();
     // The records that arrived since the last call are final.
     void TellNewRecords();
 
@@ -117,16 +111,8 @@ private:
     QTimer* retryTimer_ = nullptr;
     std::unique_ptr<KissRecordingFile> recording_;
     std::unique_ptr<LiveFeed> feed_;
-    std::uint64_t beaconsShown_ = 0;    // on the panel and the navigator
-    std::uint64_t beaconsCharted_ = 0;
 
-    // The panel is refreshed at most once per screen frame, the chart a few
-    // times a second and never for more than a fifth of the time.
-    QTimer* panelTimer_ = nullptr;
-    QTimer* chartTimer_ = nullptr;
-    QElapsedTimer sincePanel_;
-    QElapsedTimer sinceChart_;
-    qint64 lastChartCost_ = 0;
+    RefreshThrottle* counts_ = nullptr;  // the status line's counts, at most once per screen frame
 };
 
 }  // namespace norvane
