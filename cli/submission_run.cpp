@@ -11,7 +11,7 @@ void Say(const std::string& text) { std::fprintf(stderr, "norvane-decode: %s\n",
 
 }  // namespace
 
-std::unique_ptr<SubmissionRun> SubmissionRun::Start(const SubmissionOptions& options)
+std::unique_ptr<SubmissionRun> SubmissionRun::Start(const SubmissionOptions& options, std::string recordPath)
 {
     const std::string missing = MissingStationSettings(options.station);
     if (!missing.empty()) {
@@ -29,11 +29,11 @@ std::unique_ptr<SubmissionRun> SubmissionRun::Start(const SubmissionOptions& opt
         Say("submission to SatNOGS DB is off: " + problem);
         return nullptr;
     }
-    return std::unique_ptr<SubmissionRun>(new SubmissionRun(std::move(submitter)));
+    return std::unique_ptr<SubmissionRun>(new SubmissionRun(std::move(submitter), std::move(recordPath)));
 }
 
-SubmissionRun::SubmissionRun(std::unique_ptr<FrameSubmitter> submitter)
-    : submitter_(std::move(submitter)), sink_(*submitter_)
+SubmissionRun::SubmissionRun(std::unique_ptr<FrameSubmitter> submitter, std::string recordPath)
+    : submitter_(std::move(submitter)), recordPath_(std::move(recordPath)), sink_(*submitter_)
 {
 }
 
@@ -49,6 +49,13 @@ void SubmissionRun::finish()
     const FrameSubmitter::Counts counts = submitter_->finish();
     if (counts.copies > 0)
         Say("SatNOGS DB: " + std::to_string(counts.copies) + " copies of beacons submitted within 10 minutes left out");
+    if (counts.notQueued > 0)
+        Say(std::to_string(counts.notQueued) + " beacons not queued while the queue could not be written" +
+            (recordPath_.empty() ? std::string("; a run with --record FILE keeps every frame, to submit it later")
+                                 : "; norvane-decode --submit " + recordPath_ + " sends them"));
+    if (counts.damaged > 0)
+        Say("SatNOGS DB: " + std::to_string(counts.damaged) + " damaged lines of the queue set aside in " +
+            submitter_->queueDir() + "/refused, not posted");
     if (counts.refused > 0)
         Say("SatNOGS DB: " + std::to_string(counts.refused) + " frames refused, set aside in " +
             submitter_->queueDir() + "/refused");

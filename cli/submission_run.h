@@ -14,16 +14,19 @@ class SubmissionRun {
 public:
     // Nothing, after saying why on standard error, while the station lacks a
     // setting or the queue cannot be used: decoding goes on without it.
-    static std::unique_ptr<SubmissionRun> Start(const SubmissionOptions& options);
+    // `recordPath`: where a live run records its frames ("" for none), named
+    // when frames could not be queued.
+    static std::unique_ptr<SubmissionRun> Start(const SubmissionOptions& options, std::string recordPath = "");
 
     RecordSink& sink() { return sink_; }
     // Tries what waits once more, then says how it went.
     void finish();
 
 private:
-    explicit SubmissionRun(std::unique_ptr<FrameSubmitter> submitter);
+    SubmissionRun(std::unique_ptr<FrameSubmitter> submitter, std::string recordPath);
 
     std::unique_ptr<FrameSubmitter> submitter_;
+    std::string recordPath_;
     SubmissionSink sink_;
 };
 

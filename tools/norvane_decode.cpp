@@ -151,7 +151,7 @@ DecodeRun::DecodeRun(const DecodeOptions& options) : options_(options)
     }
     // Decoding goes on when submission cannot start; Start says why.
     if (options.submission.submit) {
-        submission_ = norvane::SubmissionRun::Start(options.submission);
+        submission_ = norvane::SubmissionRun::Start(options.submission, options.recordPath);
         if (submission_)
             sinks_.add(submission_->sink());
     }

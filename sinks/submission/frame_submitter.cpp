@@ -103,14 +103,38 @@ FrameSubmitter::Offer FrameSubmitter::offer(std::string_view frameHex, std::int6
     }
     std::error_code error;
     if (!queue_.append(SubmissionFormBody(station_, frameHex, unixMs, kVersion), error)) {
-        tell("SatNOGS DB: the queue in " + queue_.dir() + " cannot be written: " + error.message());
+        tellNotQueued(error);
         return Offer::NotStored;
     }
     recent_.note(information, now);
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (counts_.notQueued > 0 && notQueuedTold_ != 0) {
+        // Room again: queueing has resumed by itself.
+        notQueuedTold_ = 0;
+        const std::string text = "SatNOGS DB: the queue in " + queue_.dir() + " takes frames again; " +
+                                 std::to_string(counts_.notQueued) + " beacons were not queued";
+        lock.unlock();
+        tell(text);
+        lock.lock();
+    }
     ++counts_.queued;
     changed_.notify_all();
     return Offer::Queued;
+}
+
+void FrameSubmitter::tellNotQueued(const std::error_code& error)
+{
+    std::unique_lock lock(mutex_);
+    ++counts_.notQueued;
+    const auto now = std::chrono::steady_clock::now();
+    if (notQueuedTold_ != 0 && now < nextNotQueuedDue_)
+        return;
+    nextNotQueuedDue_ = now + kStatusEvery;
+    notQueuedTold_ = counts_.notQueued;
+    const std::string text = "SatNOGS DB: the queue in " + queue_.dir() + " cannot be written: " + error.message() +
+                             "; " + std::to_string(counts_.notQueued) + " beacons not queued";
+    lock.unlock();
+    tell(text);
 }
 
 FrameSubmitter::Counts FrameSubmitter::finish()
@@ -209,6 +233,15 @@ void FrameSubmitter::run()
 bool FrameSubmitter::sendPending(std::unique_lock<std::mutex>& lock)
 {
     while (std::optional<SubmissionQueue::Frame> frame = queue_.next()) {
+        if (frame->damaged) {
+            queue_.setAside(std::string(1, frame->markByte) + frame->body, 0, "damaged in the queue, not posted");
+            queue_.mark(*frame, SubmissionQueue::kRefused);
+            lock.lock();
+            ++counts_.damaged;
+            lock.unlock();
+            tell("SatNOGS DB: a damaged line of the queue was set aside in " + queue_.dir() + "/refused, not posted");
+            continue;
+        }
         Answer answer;
         if (!queue_.syncedUpTo(frame->offset + frame->body.size() + 2))
             answer.error = "the queue could not be written to disk";

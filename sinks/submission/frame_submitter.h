@@ -42,6 +42,8 @@ public:
         std::uint64_t sent = 0;     // frames the server took
         std::uint64_t refused = 0;  // frames set aside
         std::uint64_t waiting = 0;  // frames in the queue
+        std::uint64_t damaged = 0;    // lines of the queue set aside unposted
+        std::uint64_t notQueued = 0;  // beacons the queue could not take (a full disk)
     };
 
     // Opens the queue in `queueDir`; nothing, with `problem` set, when it
@@ -83,6 +85,9 @@ private:
     void tell(const std::string& text);
     void tellCounts(std::unique_lock<std::mutex>& lock);
 
+    // A frame the queue could not take is counted, and told at most once a minute.
+    void tellNotQueued(const std::error_code& error);
+
     const SubmissionStation station_;
     const StatusText status_;
     SubmissionQueue queue_;
@@ -95,6 +100,8 @@ private:
     Counts counts_;
     std::string toldCounts_;
     std::chrono::steady_clock::time_point nextCountsDue_;
+    std::chrono::steady_clock::time_point nextNotQueuedDue_;
+    std::uint64_t notQueuedTold_ = 0;
     std::thread thread_;
 };
 

@@ -1,7 +1,9 @@
 #include "submission_form.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "decoder/utc_time.h"
 
@@ -85,6 +87,85 @@ std::string SubmissionFormBody(const SubmissionStation& station, std::string_vie
     AppendField(body, "latitude", SubmissionLatitude(station.latitude.value_or(0.0)));
     AppendField(body, "version", version);
     return body;
+}
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsUpperHex(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F'); }
+
+bool AllOf(std::string_view text, bool (*is)(char))
+{
+    for (const char c : text)
+        if (!is(c))
+            return false;
+    return !text.empty();
+}
+
+// What AppendEncoded writes: letters, digits, "-._~+" and %XX.
+bool IsFormEncoded(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '%') {
+            if (i + 2 >= text.size() || !IsUpperHex(text[i + 1]) || !IsUpperHex(text[i + 2]))
+                return false;
+            i += 2;
+        } else if (!IsDigit(c) && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z') && c != '-' && c != '.' &&
+                   c != '_' && c != '~' && c != '+') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "dd.ddddd" followed by one of the two hemisphere letters, up to `whole` digits before the point.
+bool IsDegrees(std::string_view text, std::size_t whole, char positive, char negative)
+{
+    const std::size_t point = text.find('.');
+    if (point == std::string_view::npos || point == 0 || point > whole || text.size() != point + 7)
+        return false;
+    const char side = text.back();
+    return AllOf(text.substr(0, point), IsDigit) && AllOf(text.substr(point + 1, 5), IsDigit) &&
+           (side == positive || side == negative);
+}
+
+// The timestamp as AppendEncoded writes it: 2026-12-13T10%3A21%3A33.560Z.
+bool IsTimestampText(std::string_view text)
+{
+    static constexpr std::string_view kShape = "dddd-dd-ddTdd%3Add%3Add.dddZ";
+    if (text.size() != kShape.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (kShape[i] == 'd' ? !IsDigit(text[i]) : text[i] != kShape[i])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool IsSubmissionFormBody(std::string_view body)
+{
+    static constexpr std::string_view kNames[] = {"noradID",  "source",    "timestamp", "frame",
+                                                  "locator",  "longitude", "latitude",  "version"};
+    std::string_view values[std::size(kNames)];
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < std::size(kNames); ++i) {
+        const std::string_view name = kNames[i];
+        if (body.substr(at, name.size()) != name || body.substr(at + name.size(), 1) != "=")
+            return false;
+        at += name.size() + 1;
+        const std::size_t end = std::min(body.find('&', at), body.size());
+        values[i] = body.substr(at, end - at);
+        at = end + 1;
+        if ((end == body.size()) != (i + 1 == std::size(kNames)))
+            return false;
+    }
+    const std::string_view frame = values[3];
+    return AllOf(values[0], IsDigit) && !values[1].empty() && IsFormEncoded(values[1]) &&
+           IsTimestampText(values[2]) && AllOf(frame, IsUpperHex) && frame.size() % 2 == 0 &&
+           values[4] == "longLat" && IsDegrees(values[5], 3, 'E', 'W') && IsDegrees(values[6], 2, 'N', 'S') &&
+           !values[7].empty() && IsFormEncoded(values[7]);
 }
 
 std::string_view SubmissionFrameOf(std::string_view body)

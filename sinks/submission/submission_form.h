@@ -37,6 +37,11 @@ std::string SubmissionLatitude(double degrees);
 std::string SubmissionFormBody(const SubmissionStation& station, std::string_view frameHex, std::int64_t unixMilliseconds,
                          std::string_view version);
 
+// Whether `body` is a form body as SubmissionFormBody makes it: its fields
+// in their order, each of its form. A line of the queue damaged by a cut or a
+// stray byte is none, and is never posted.
+bool IsSubmissionFormBody(std::string_view body);
+
 // The frame's hex text back out of a form body made by SubmissionFormBody; empty
 // when it has none.
 std::string_view SubmissionFrameOf(std::string_view body);

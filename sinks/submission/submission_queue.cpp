@@ -20,6 +20,42 @@ constexpr std::size_t kChunk = 64 * 1024;
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
+class QueueErrors : public std::error_category {
+public:
+    const char* name() const noexcept override { return "submission queue"; }
+    std::string message(int) const override { return "it is not a regular file"; }
+};
+
+std::error_code NotARegularFile()
+{
+    static const QueueErrors category;
+    return {1, category};
+}
+
+bool IsRegularFile(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The end of the last whole line: where the file is cut back to.
+std::uint64_t EndOfLastLine(int fd, std::uint64_t size)
+{
+    char chunk[4096];
+    std::uint64_t end = size;
+    while (end > 0) {
+        const std::uint64_t from = end > sizeof chunk ? end - sizeof chunk : 0;
+        const ssize_t got = ::pread(fd, chunk, static_cast<std::size_t>(end - from), static_cast<off_t>(from));
+        if (got <= 0)
+            return size;  // unreadable: left as it is
+        for (ssize_t i = got; i > 0; --i)
+            if (chunk[i - 1] == '\n')
+                return from + static_cast<std::uint64_t>(i);
+        end = from;
+    }
+    return 0;
+}
+
 bool WriteAll(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
@@ -107,8 +143,17 @@ bool SubmissionQueue::open(const std::string& dir, std::error_code& error)
     if (error)
         return false;
     const std::string path = dir + "/queue";
-    appendFd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    fileFd_ = appendFd_ < 0 ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    // Not blocking: a FIFO in the queue's place is refused, not waited for.
+    appendFd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (appendFd_ < 0 && errno == ENXIO) {
+        error = NotARegularFile();
+        return false;
+    }
+    if (appendFd_ >= 0 && !IsRegularFile(appendFd_)) {
+        error = NotARegularFile();
+        return false;
+    }
+    fileFd_ = appendFd_ < 0 ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     lockFd_ = fileFd_ < 0 ? -1 : ::open((dir + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd_ < 0) {
         error = LastError();
@@ -116,9 +161,8 @@ bool SubmissionQueue::open(const std::string& dir, std::error_code& error)
     }
     FileLock lock(appendFd_);
     const std::uint64_t size = FileSize(fileFd_);
-    char last = '\n';
-    if (size > 0 && ::pread(fileFd_, &last, 1, static_cast<off_t>(size - 1)) == 1 && last != '\n' &&
-        !WriteAll(appendFd_, "\n", 1)) {
+    const std::uint64_t whole = EndOfLastLine(fileFd_, size);
+    if (whole != size && ::ftruncate(fileFd_, static_cast<off_t>(whole)) != 0) {
         error = LastError();
         return false;
     }
@@ -142,8 +186,13 @@ bool SubmissionQueue::append(std::string_view body, std::error_code& error)
     std::lock_guard guard(appending_);
     FileLock lock(appendFd_);
     // One write: a line lands whole, never interleaved with another program's.
+    const std::uint64_t before = FileSize(appendFd_);
     if (!WriteAll(appendFd_, line.data(), line.size())) {
         error = LastError();
+        // What a full disk let through is taken back, so that the next line
+        // starts a line of its own and no cut frame is ever posted.
+        // (Should that fail too, the next open cuts the line off.)
+        [[maybe_unused]] const bool takenBack = ::ftruncate(appendFd_, static_cast<off_t>(before)) == 0;
         return false;
     }
     return true;
@@ -205,9 +254,15 @@ std::optional<SubmissionQueue::Frame> SubmissionQueue::next()
                 return std::nullopt;
             continue;
         }
-        if (end != begin && *begin == kPending)
-            return Frame{bufferStart_ + scanned_, std::string(begin + 1, end)};
-        // Sent, refused, or a line cut off by a power cut: passed over.
+        const std::uint64_t offset = bufferStart_ + scanned_;
+        if (end != begin && *begin == kPending) {
+            std::string body(begin + 1, end);
+            if (IsSubmissionFormBody(body))
+                return Frame{offset, std::move(body)};
+        }
+        if (end != begin && *begin != kSent && *begin != kRefused)
+            return Frame{offset, std::string(begin + 1, end), true, *begin};
+        // Sent, refused, or an empty line: passed over.
         scanned_ = static_cast<std::size_t>(end - buffer_.begin()) + 1;
     }
 }

@@ -35,13 +35,16 @@ public:
     static constexpr char kSent = 'S';
     static constexpr char kRefused = 'R';
 
-    // Makes the folder (mode 0700) when it is missing. A last line cut off by
-    // a power cut is closed, so that the next frame starts a line of its own.
+    // Makes the folder (mode 0700) when it is missing. The queue must be a
+    // regular file (a FIFO would block, a device would never end). A last
+    // line cut off by a power cut or a full disk is cut off the file: its
+    // frame was never taken, and is never posted.
     bool open(const std::string& dir, std::error_code& error);
     ~SubmissionQueue();
 
     // Appends a frame's form body (no line ends in it): after this returns,
-    // the frame survives the end of the program at any moment.
+    // the frame survives the end of the program at any moment. A line is
+    // whole or absent: one that a full disk cut short is taken back.
     bool append(std::string_view body, std::error_code& error);
 
     // The lead: held until release() or the end of the program. Taking it
@@ -52,10 +55,14 @@ public:
     bool leading() const { return lockFd_ >= 0 && leading_; }
 
     // Leader only. The next pending frame, oldest first; nothing when none is
-    // complete yet. It stays next until marked.
+    // complete yet. It stays next until marked. A line that is no frame as
+    // this program writes them (a stray line end, a byte changed, an unknown
+    // mark) comes as damaged, to be set aside rather than posted.
     struct Frame {
         std::uint64_t offset = 0;  // of its mark byte
-        std::string body;
+        std::string body;          // the line after its mark byte
+        bool damaged = false;
+        char markByte = kPending;
     };
     std::optional<Frame> next();
     // Written to disk (fdatasync) before a frame beyond what was synced is sent.

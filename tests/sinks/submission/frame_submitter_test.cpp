@@ -2,7 +2,11 @@
 // refusals, copies and the queue on disk, shared by two submitters.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -21,7 +25,7 @@ class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "norvane-sids-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "norvane-submission-XXXXXX").string();
         if (::mkdtemp(pattern.data()))
             path_ = pattern;
     }
@@ -169,7 +173,7 @@ TEST_F(FrameSubmitterTest, ARefusedFrameIsSetAsideAndTheRestGoesOn)
 }
 
 // What an earlier run left goes first; a last line that a power cut cut off
-// is answered 400 and set aside, and does not swallow the next frame.
+// is cut off the queue, never posted, and does not swallow the next frame.
 TEST_F(FrameSubmitterTest, AQueueLeftByAnEarlierRunGoesFirst)
 {
     SubmissionStation station;
@@ -186,12 +190,110 @@ TEST_F(FrameSubmitterTest, AQueueLeftByAnEarlierRunGoesFirst)
         std::ofstream(dir.path("state/queue"), std::ios::app) << "PnoradID=42017&source=DL0ABC&timest";
     }
     auto submitter = open();
+    EXPECT_EQ(dir.read("state/queue").find("timest\n"), std::string::npos) << "the cut line is cut off";
     submitter->offer(Frame(3), 1797157293000);
     const FrameSubmitter::Counts counts = submitter->finish();
     EXPECT_EQ(takenFrames(), (std::vector<std::string>{Frame(1), Frame(2), Frame(3)}));
     EXPECT_EQ(server.taken().front().at("version"), "0.1") << "sent as it was queued";
-    EXPECT_EQ(counts.refused, 1u);
+    EXPECT_TRUE(server.badRequests().empty());
+    EXPECT_EQ(counts.refused, 0u);
     EXPECT_EQ(counts.waiting, 0u);
+}
+
+// Lines that are no frame as this program queues them are set aside with a
+// word, never posted: a stray line end, an unknown mark, a changed byte.
+TEST_F(FrameSubmitterTest, ADamagedLineOfTheQueueIsSetAsideNotPosted)
+{
+    SubmissionStation station;
+    station.callsign = "DL0ABC";
+    station.latitude = 1.0;
+    station.longitude = 1.0;
+    station.noradId = 42017;
+    const std::string two = SubmissionFormBody(station, Frame(2), 0, "0.2");
+    std::string changed = SubmissionFormBody(station, Frame(4), 0, "0.2");
+    changed[changed.find("&frame=") + 9] = 'x';
+    std::filesystem::create_directories(dir.path("state"));
+    std::ofstream(dir.path("state/queue"))
+        << 'P' << SubmissionFormBody(station, Frame(1), 0, "0.2") << "\n"
+        << 'P' << two.substr(0, 40) << "\n" << two.substr(40) << "\n"   // a stray line end
+        << 'X' << SubmissionFormBody(station, Frame(3), 0, "0.2") << "\n"  // an unknown mark
+        << "\n"
+        << 'P' << changed << "\n"
+        << 'P' << SubmissionFormBody(station, Frame(5), 0, "0.2") << "\n";
+    const FrameSubmitter::Counts counts = open()->finish();
+    EXPECT_EQ(takenFrames(), (std::vector<std::string>{Frame(1), Frame(5)}));
+    EXPECT_TRUE(server.badRequests().empty());
+    EXPECT_EQ(counts.damaged, 4u);
+    EXPECT_EQ(counts.waiting, 0u);
+    const std::string refused = dir.read("state/refused");
+    EXPECT_EQ(std::count(refused.begin(), refused.end(), '\n'), 4) << refused;
+    EXPECT_NE(refused.find(" X" + SubmissionFormBody(station, Frame(3), 0, "0.2") + " 0 damaged"), std::string::npos)
+        << refused;
+    EXPECT_NE(toldText().find("a damaged line of the queue was set aside in " + dir.path("state") + "/refused"),
+              std::string::npos)
+        << toldText();
+}
+
+// A FIFO in the queue's place would block the start, a link to a device would
+// be read without end: both are refused at once.
+TEST_F(FrameSubmitterTest, AQueueThatIsNoRegularFileIsRefusedAtOnce)
+{
+    std::filesystem::create_directories(dir.path("state"));
+    ASSERT_EQ(::mkfifo(dir.path("state/queue").c_str(), 0600), 0);
+    SubmissionStation station;
+    station.callsign = "DL0ABC";
+    station.latitude = 1.0;
+    station.longitude = 1.0;
+    station.noradId = 42017;
+    station.url = server.url();
+    for (const char* target : {"", "/dev/zero"}) {
+        if (target[0]) {
+            std::filesystem::remove(dir.path("state/queue"));
+            std::filesystem::create_symlink(target, dir.path("state/queue"));
+        }
+        std::string problem;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(FrameSubmitter::Open(station, dir.path("state"), {}, problem));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        EXPECT_EQ(problem, "the queue in " + dir.path("state") + " cannot be used: it is not a regular file");
+    }
+}
+
+// A full disk (here, a file size limit) takes no line half: the beacons it
+// refuses are counted and told once, and queueing resumes by itself.
+TEST_F(FrameSubmitterTest, AFullDiskCutsNoLineAndQueueingResumesWhenThereIsRoom)
+{
+    server.setDown(true);  // the frames stay in the queue
+    auto submitter = open();
+    ASSERT_EQ(submitter->offer(Frame(1), 1797157293000), FrameSubmitter::Offer::Queued);
+    const std::uintmax_t size = std::filesystem::file_size(dir.path("state/queue"));
+
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit full = before;
+    full.rlim_cur = size + 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    const FrameSubmitter::Offer second = submitter->offer(Frame(2), 1797157293000);
+    const FrameSubmitter::Offer third = submitter->offer(Frame(3), 1797157293000);
+    const std::uintmax_t sizeWhenFull = std::filesystem::file_size(dir.path("state/queue"));
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(second, FrameSubmitter::Offer::NotStored);
+    EXPECT_EQ(third, FrameSubmitter::Offer::NotStored);
+    EXPECT_EQ(sizeWhenFull, size) << "a line is whole or absent";
+    EXPECT_EQ(submitter->offer(Frame(4), 1797157293000), FrameSubmitter::Offer::Queued);
+    server.setDown(false);
+    const FrameSubmitter::Counts counts = submitter->finish();
+    EXPECT_EQ(takenFrames(), (std::vector<std::string>{Frame(1), Frame(4)}));
+    EXPECT_EQ(counts.notQueued, 2u);
+    const std::string told = toldText();
+    EXPECT_NE(told.find("the queue in " + dir.path("state") + " cannot be written: File too large; 1 beacons not queued"),
+              std::string::npos)
+        << told;
+    EXPECT_EQ(told.find("2 beacons not queued\n"), std::string::npos) << "told once a minute at most";
+    EXPECT_NE(told.find("takes frames again; 2 beacons were not queued"), std::string::npos) << told;
 }
 
 // The same information bytes on another channel, or again after a restart

@@ -69,6 +69,30 @@ TEST(SubmissionForm, BodyIsTakenByTheServerWithEveryField)
     EXPECT_EQ(SubmissionFrameOf(body), hex);
 }
 
+// What the queue holds is posted only when it is a body as made here: a line
+// damaged on disk is told apart, whatever part of it changed.
+TEST(SubmissionForm, OnlyABodyAsMadeHereIsOneWhateverPartChanged)
+{
+    const std::string body =
+        SubmissionFormBody(Station(-49.73145, 179.5), "82A0A4A69E9C60A0A6" + std::string(82, 'F'), 1797157293560, "0.2");
+    EXPECT_TRUE(IsSubmissionFormBody(body)) << body;
+    EXPECT_TRUE(IsSubmissionFormBody(SubmissionFormBody(Station(0.5, -0.25), "00", 0, "1.0~rc+1")));
+    const auto changed = [&](const std::string& from, const std::string& to) {
+        std::string text = body;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    for (const std::string& damaged :
+         {body.substr(0, body.size() - 1) + "&", body.substr(0, 40), body.substr(40), body + "&more=1",
+          changed("noradID=", "noradId="), changed("source=DL0ABC-7+Hof&", "source=&"),
+          changed("source=DL0ABC", "source=DL0\x01" "BC"), changed("T10%3A21", "T10:21"), changed("560Z", "56Z"),
+          changed("&frame=82A0", "&frame=82a0"), changed("&frame=82A0", "&frame=2A0"), changed("longLat", "qth"),
+          changed("179.50000E", "179.5E"), changed("49.73145S", "49.73145E"), changed("&version=0.2", "&version="),
+          changed("&locator=longLat&longitude=179.50000E", "&longitude=179.50000E&locator=longLat")})
+        EXPECT_FALSE(IsSubmissionFormBody(damaged)) << damaged;
+}
+
 TEST(SubmissionForm, MissingSettingsAreNamed)
 {
     struct Case {
