@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,7 +15,14 @@ struct HttpAnswer {
     long status = 0;    // 0 when no answer came
     std::string body;
     std::string error;  // why no answer came
+    std::string location;  // where a redirection points
+    // How long the server asks to be left alone (Retry-After, in seconds or
+    // as a date).
+    std::optional<std::chrono::seconds> retryAfter;
 };
+
+// A Retry-After value: seconds, or an HTTP date (`now` is the time since 1970).
+std::optional<std::chrono::seconds> RetryAfterOf(std::string_view value, std::chrono::seconds now);
 
 // POSTs `body` with `headers` (none: libcurl's own) on `curl`, a CURL easy
 // handle set up with its address and time-outs; the handle keeps its

@@ -23,6 +23,8 @@ constexpr std::chrono::seconds kLeadLook{1};
 // (a receiver hands over a beacon's copies and neighbours at once).
 constexpr std::chrono::milliseconds kSettle{20};
 constexpr int kSenderNice = 10;
+// The longest wait between two of the tries after the end of the input.
+constexpr std::chrono::seconds kLongestFinalWait{8};
 
 std::int64_t WallMilliseconds()
 {
@@ -40,6 +42,28 @@ std::string AnswerText(long status, const std::string& body)
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
     return text.empty() ? "HTTP " + std::to_string(status) : text;
+}
+
+// The first line of an answer, short enough for a status line.
+std::string FirstLine(const std::string& body)
+{
+    constexpr std::size_t kLongest = 120;
+    std::string line = body.substr(0, std::min(body.find('\n'), kLongest));
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < ' ')
+            c = ' ';
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+// "HTTP 503 (busy)", "HTTP 201", or why no answer came.
+std::string WhatCameBack(const HttpAnswer& answer)
+{
+    if (answer.status == 0)
+        return answer.error.empty() ? std::string("no answer") : answer.error;
+    const std::string first = FirstLine(answer.body);
+    return "HTTP " + std::to_string(answer.status) + (first.empty() ? "" : " (" + first + ")");
 }
 
 }  // namespace
@@ -196,6 +220,17 @@ void FrameSubmitter::run()
             endingNoticed = true;
             delay.reset();
         }
+        if (const auto now = std::chrono::steady_clock::now(); holdOffUntil_ > now) {
+            // At the end of the input the tries left are quick ones: a server
+            // that asked for more time gets the frames in the next run.
+            if (endingNoticed && holdOffUntil_ - now > kLongestFinalWait)
+                break;
+            if (now >= nextCountsDue_)
+                tellCounts(lock);
+            changed_.wait_until(lock, std::min(holdOffUntil_, nextCountsDue_),
+                                [&] { return ending_ && !endingNoticed; });
+            continue;
+        }
         const std::uint64_t sentBefore = counts_.sent;
         lock.unlock();
         const bool leading = queue_.tryLead();
@@ -222,6 +257,8 @@ void FrameSubmitter::run()
         }
         if (endingNoticed && ++finalTries >= kFinalTries)
             break;
+        if (holdOffUntil_ > std::chrono::steady_clock::now())
+            continue;  // waited for above
         const auto wait = leading ? delay.next() : kLeadLook;
         changed_.wait_for(lock, wait, [&] { return ending_ && !endingNoticed; });
     }
@@ -265,9 +302,30 @@ bool FrameSubmitter::sendPending(std::unique_lock<std::mutex>& lock)
             break;
         }
         case Outcome::Later:
-            tell("SatNOGS DB at " + station_.url + " unreachable, " + std::to_string(queue_.waiting()) +
+            if (answer.retryAfter)
+                holdOffUntil_ = std::chrono::steady_clock::now() + *answer.retryAfter;
+            if (answer.status == 0)
+                tell("SatNOGS DB at " + station_.url + " unreachable, " + std::to_string(queue_.waiting()) +
+                     " frames waiting (" + WhatCameBack(answer) + ")");
+            else
+                tell("SatNOGS DB at " + station_.url + " answered " + WhatCameBack(answer) + ", " +
+                     std::to_string(queue_.waiting()) + " frames waiting" +
+                     (answer.retryAfter ? "; asked to wait " + std::to_string(answer.retryAfter->count()) + " s"
+                                        : std::string()));
+            return false;
+        case Outcome::Misdirected: {
+            // Not the database's answer: the frame may not be set aside, nor
+            // counted as sent; the operator has to look at the address.
+            holdOffUntil_ = std::chrono::steady_clock::now() + kOperatorPause;
+            const std::string where =
+                answer.status >= 300 && answer.status < 400
+                    ? ", moved to " + (answer.location.empty() ? std::string("no address") : answer.location)
+                    : std::string(", which is not 201 Created");
+            tell("SatNOGS DB at " + station_.url + " answered " + WhatCameBack(answer) + where +
+                 ": set the submission URL to the database's telemetry address; " + std::to_string(queue_.waiting()) +
                  " frames waiting");
             return false;
+        }
         }
         lock.lock();
         if (std::chrono::steady_clock::now() >= nextCountsDue_)
@@ -280,13 +338,16 @@ bool FrameSubmitter::sendPending(std::unique_lock<std::mutex>& lock)
 FrameSubmitter::Outcome FrameSubmitter::Classify(const Answer& answer)
 {
     const long status = answer.status;
-    if (status >= 200 && status < 300)
+    // The database answers a frame it took with 201 Created, and nothing else.
+    if (status == 201)
         return Outcome::Sent;
     // No answer, a time-out, "too many requests" or a server error: later.
     if (status == 0 || status == 408 || status == 429 || status >= 500)
         return Outcome::Later;
-    // Any other answer would be the same next time.
-    return Outcome::Refused;
+    // The database's refusal of this frame would be the same next time.
+    if (status >= 400)
+        return Outcome::Refused;
+    return Outcome::Misdirected;
 }
 
 FrameSubmitter::Answer FrameSubmitter::post(const std::string& body)

@@ -22,9 +22,12 @@ namespace norvane {
 // of its own over one connection kept alive, so that decoding never waits for
 // the server. Every frame goes into the queue on disk first and leaves it
 // only when the server answered 201: no connection, a time-out, 429 or 5xx
-// are tried again after 1, 2, 4, ... 30 s, oldest frame first; any other
-// answer sets the frame aside for good. A queue left by an earlier run is
-// sent before the new frames, as it lies before them in the file.
+// are tried again after 1, 2, 4, ... 30 s (or as much later as Retry-After
+// asks), oldest frame first; a 4xx sets the frame aside for good. Any other
+// answer (a redirection, a 200 or 204) means that the address is not the
+// database's: the frames wait, and the operator is told every ten minutes. A
+// queue left by an earlier run is sent before the new frames, as it lies
+// before them in the file.
 //
 // What happens is told through `status` (from the sending thread): the
 // window shows it in its status line, the command line on standard error.
@@ -35,6 +38,8 @@ public:
     // Tries once the input has ended: the waits between them.
     static constexpr int kFinalTries = 5;
     static constexpr std::chrono::seconds kStatusEvery{60};
+    // How long the sending pauses after an answer that needs the operator.
+    static constexpr std::chrono::seconds kOperatorPause{600};
 
     struct Counts {
         std::uint64_t queued = 0;   // frames this run put in the queue
@@ -74,7 +79,7 @@ private:
     FrameSubmitter(SubmissionStation station, StatusText status);
 
     using Answer = HttpAnswer;
-    enum class Outcome { Sent, Refused, Later };
+    enum class Outcome { Sent, Refused, Later, Misdirected };
 
     void run();
     // Sends what is pending while the server takes it; false when the
@@ -102,6 +107,8 @@ private:
     std::chrono::steady_clock::time_point nextCountsDue_;
     std::chrono::steady_clock::time_point nextNotQueuedDue_;
     std::uint64_t notQueuedTold_ = 0;
+    // No try before this (Retry-After, or a pause for the operator). Sending thread only.
+    std::chrono::steady_clock::time_point holdOffUntil_{};
     std::thread thread_;
 };
 

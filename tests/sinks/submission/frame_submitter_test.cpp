@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -79,6 +80,11 @@ protected:
         EXPECT_TRUE(submitter) << problem;
         return submitter;
     }
+    void forgetTold()
+    {
+        std::lock_guard lock(toldMutex);
+        told.clear();
+    }
     std::string toldText()
     {
         std::lock_guard lock(toldMutex);
@@ -136,7 +142,10 @@ TEST_F(FrameSubmitterTest, FramesWaitForAServerThatIsAwayOrBusy)
             frames.push_back(Frame(id + (down ? 0 : 100)));
             submitter->offer(frames.back(), 1797157293000);
         }
-        EXPECT_TRUE(waitForTold("SatNOGS DB at " + server.url() + " unreachable, 3 frames waiting")) << toldText();
+        forgetTold();
+        EXPECT_TRUE(waitForTold("SatNOGS DB at " + server.url() +
+                                (down ? " unreachable, 3 frames waiting (" : " answered HTTP 503 (busy), 3 frames waiting")))
+            << toldText();
         EXPECT_EQ(server.takenCount(), before);
         down ? server.setDown(false) : server.setBusy(false);
         ASSERT_TRUE(server.waitForTaken(before + 3)) << toldText();
@@ -294,6 +303,88 @@ TEST_F(FrameSubmitterTest, AFullDiskCutsNoLineAndQueueingResumesWhenThereIsRoom)
         << told;
     EXPECT_EQ(told.find("2 beacons not queued\n"), std::string::npos) << "told once a minute at most";
     EXPECT_NE(told.find("takes frames again; 2 beacons were not queued"), std::string::npos) << told;
+}
+
+// Only 201 means that the database took a frame. A redirection, a 200 or a
+// 204 comes from something else: the frames wait, and the operator hears
+// where it points. A server that asks for time gets it, even at the end of
+// the input, when it then gets the frames in the next run.
+TEST_F(FrameSubmitterTest, AnswersAreTakenAsTheDatabaseGivesThem)
+{
+    using Canned = SubmissionTestServer::Canned;
+    const std::string moved = "https://db.example.org/api/telemetry/";
+    struct Case {
+        const char* name;
+        Canned answer;
+        std::string told;
+    } cases[] = {
+        {"an HTML page", {200, "OK", "Content-Type: text/html\r\n", "<html><body>Welcome\n</body></html>"},
+         "answered HTTP 200 (<html><body>Welcome), which is not 201 Created: set the submission URL"},
+        {"no content", {204, "No Content", "", ""}, "answered HTTP 204, which is not 201 Created"},
+        {"moved for good", {301, "Moved Permanently", "Location: " + moved + "\r\n", ""},
+         "answered HTTP 301, moved to " + moved + ": set the submission URL to the database's telemetry address; "
+         "2 frames waiting"},
+        {"moved for now", {307, "Temporary Redirect", "Location: " + moved + "\r\n", ""},
+         "answered HTTP 307, moved to " + moved},
+        {"too many requests for an hour", {429, "Too Many Requests", "Retry-After: 3600\r\n", "{\"detail\": \"slow\"}"},
+         "answered HTTP 429 ({\"detail\": \"slow\"}), 2 frames waiting; asked to wait 3600 s"},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forgetTold();
+        server.setCanned(c.answer);
+        const std::size_t before = server.cannedTimes().size();
+        const auto start = std::chrono::steady_clock::now();
+        {
+            auto submitter = open();
+            submitter->offer(Frame(++run * 10 + 1), 1797157293000);
+            submitter->offer(Frame(run * 10 + 2), 1797157293000);
+            ASSERT_TRUE(waitForTold(c.told)) << toldText();
+            const FrameSubmitter::Counts counts = submitter->finish();
+            EXPECT_EQ(counts.sent, 0u);
+            EXPECT_EQ(counts.refused, 0u);
+            EXPECT_EQ(counts.waiting, 2u);
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the end of the input does not wait";
+        EXPECT_EQ(server.cannedTimes().size() - before, 1u) << "asked once, not again at the end";
+        // The next run, to the database itself, sends them.
+        server.setCanned(std::nullopt);
+        const std::size_t taken = server.takenCount();
+        EXPECT_EQ(open()->finish().sent, 2u);
+        EXPECT_EQ(server.takenCount(), taken + 2);
+    }
+}
+
+// Retry-After, in seconds or as a date, holds the next try back that long.
+TEST_F(FrameSubmitterTest, ARetryAfterIsWaitedFor)
+{
+    using Canned = SubmissionTestServer::Canned;
+    // The date is made when it is answered, three seconds ahead (a date has
+    // no fractions of a second).
+    const auto inThreeSeconds = [] {
+        const std::time_t when = std::time(nullptr) + 3;
+        char date[64];
+        std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", std::gmtime(&when));
+        return std::string(date);
+    };
+    int id = 0;
+    for (const bool asDate : {false, true}) {
+        const std::string retryAfter = asDate ? inThreeSeconds() : "2";
+        SCOPED_TRACE(retryAfter);
+        forgetTold();
+        server.setCanned(Canned{503, "Service Unavailable", "Retry-After: " + retryAfter + "\r\n", "maintenance"});
+        const std::size_t before = server.cannedTimes().size();
+        auto submitter = open();
+        ASSERT_EQ(submitter->offer(Frame(++id), 1797157293000), FrameSubmitter::Offer::Queued);
+        ASSERT_TRUE(waitForTold("answered HTTP 503 (maintenance), 1 frames waiting")) << toldText();
+        server.setCanned(std::nullopt);
+        ASSERT_TRUE(server.waitForTaken(server.takenCount() + 1, 10s));
+        const auto asked = server.cannedTimes().at(before);
+        EXPECT_EQ(server.cannedTimes().size(), before + 1);
+        EXPECT_GE(std::chrono::steady_clock::now() - asked, 1900ms) << "not tried again before the time asked";
+        submitter->finish();
+    }
 }
 
 // The same information bytes on another channel, or again after a restart

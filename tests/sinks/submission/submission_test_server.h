@@ -20,10 +20,12 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace norvane::testing {
@@ -46,6 +48,8 @@ public:
         }
         for (auto& handler : handlers)
             handler.join();
+        if (reserved_ >= 0)
+            ::close(reserved_);
     }
     SubmissionTestServer(const SubmissionTestServer&) = delete;
     SubmissionTestServer& operator=(const SubmissionTestServer&) = delete;
@@ -54,21 +58,47 @@ public:
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/api/telemetry/"; }
 
     // Down: the port refuses connections and open ones are dropped. Up again
-    // on the same port.
+    // on the same port, which a socket bound to it (and not listening) keeps
+    // meanwhile: a port left free may be taken by any other program's
+    // connection, and the server could not come back.
     void setDown(bool down)
     {
         std::lock_guard lock(mutex_);
         if (down && listener_ >= 0) {
+            reserved_ = Bound(port_);
             ::close(listener_);
             listener_ = -1;
             for (const int fd : clients_)
                 ::shutdown(fd, SHUT_RDWR);
         } else if (!down && listener_ < 0 && !stopping_) {
-            listen();
+            if (reserved_ >= 0 && ::listen(reserved_, 16) == 0)
+                listener_ = std::exchange(reserved_, -1);
+            else
+                listen();
         }
     }
     // Every request answered 503, as a server that is overloaded.
     void setBusy(bool busy) { busy_ = busy; }
+
+    // Every request gets this answer, its frame not taken, until cleared:
+    // what a server that is not the database, or one that asks for time, says.
+    struct Canned {
+        int status = 0;
+        std::string reason;
+        std::string headers;  // whole lines, each ending in CR LF
+        std::string body;
+    };
+    void setCanned(std::optional<Canned> canned)
+    {
+        std::lock_guard lock(mutex_);
+        canned_ = std::move(canned);
+    }
+    // When each canned answer was given.
+    std::vector<std::chrono::steady_clock::time_point> cannedTimes() const
+    {
+        std::lock_guard lock(mutex_);
+        return cannedTimes_;
+    }
     // Takes submissions without keeping their fields (takenCount() still
     // counts them), so that a benchmark's hundred thousand cost no memory.
     void keepCountOnly() { countOnly_ = true; }
@@ -177,19 +207,34 @@ private:
         return out;
     }
 
-    void listen()
+    // A socket bound to 127.0.0.1:`port` (0: any free one) that others may
+    // bind as well while it lives; -1 when that fails.
+    static int Bound(int port)
     {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int on = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<std::uint16_t>(port_));
-        socklen_t size = sizeof address;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, 16) != 0 ||
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    void listen()
+    {
+        const int fd = Bound(port_);
+        sockaddr_in address{};
+        socklen_t size = sizeof address;
+        if (fd < 0 || ::listen(fd, 16) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            if (fd >= 0)
+                ::close(fd);
             return;
         }
         port_ = ntohs(address.sin_port);
@@ -259,6 +304,13 @@ private:
             return Reply(503, "Service Unavailable", "busy");
         if (head.rfind("POST /api/telemetry/ ", 0) != 0)
             return Reply(404, "Not Found", "not here");
+        {
+            std::lock_guard lock(mutex_);
+            if (canned_) {
+                cannedTimes_.push_back(std::chrono::steady_clock::now());
+                return Reply(canned_->status, canned_->reason.c_str(), canned_->body, canned_->headers);
+            }
+        }
         SubmissionFields fields;
         std::string problem = Problem(HeaderText(head, "content-type"), body, fields);
         std::lock_guard lock(mutex_);
@@ -275,10 +327,11 @@ private:
         return Reply(201, "Created", "");
     }
 
-    static std::string Reply(int status, const char* reason, const std::string& body)
+    static std::string Reply(int status, const char* reason, const std::string& body,
+                             const std::string& headers = "")
     {
-        return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\n\r\n" + body;
+        return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n" + headers +
+               "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     }
 
     static std::string HeaderText(const std::string& head, const std::string& lowerName)
@@ -317,6 +370,7 @@ private:
 
     mutable std::mutex mutex_;
     int listener_ = -1;
+    int reserved_ = -1;  // the port, held while the server is down
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> busy_{false};
@@ -327,6 +381,8 @@ private:
     std::set<std::string> refused_;
     std::vector<SubmissionFields> taken_;
     std::vector<std::string> bad_;
+    std::optional<Canned> canned_;
+    std::vector<std::chrono::steady_clock::time_point> cannedTimes_;
     std::thread acceptor_;
     std::vector<std::thread> handlers_;
 };
