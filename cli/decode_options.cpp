@@ -51,8 +51,8 @@ ParsedDecodeOptions ParseDecodeOptions(int argc, char** argv)
             options.influx = true;
         } else if (arg == "--influx-url" && hasValue) {
             options.influxUrl = argv[++i];
-            if (!IsInfluxUrl(options.influxUrl))
-                return Parsed(UsageError("--influx-url takes the server's address, http://HOST:PORT or https://..."));
+            if (const std::string problem = InfluxUrlProblem(options.influxUrl); !problem.empty())
+                return Parsed(UsageError("--influx-url " + problem));
         } else if (arg == "--influx-db" && hasValue) {
             options.influxDb = argv[++i];
             if (options.influxDb->empty())

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "sinks/influx/influx_sender.h"
+
 namespace norvane {
 namespace {
 
@@ -146,8 +148,15 @@ RememberedInflux ProgramSettings::influx() const
     RememberedInflux remembered;
     if (!usable())
         return remembered;
-    const QSettings settings(path_, QSettings::IniFormat);
+    QSettings settings(path_, QSettings::IniFormat);
     remembered.url = settings.value(kInfluxUrlKey).toString();
+    // An address that an earlier version kept with its password in it loses
+    // the password, here and in the file.
+    const std::string url = remembered.url.toStdString();
+    if (const std::string bare = WithoutUserInfo(url); bare != url) {
+        remembered.url = QString::fromStdString(bare);
+        settings.setValue(kInfluxUrlKey, remembered.url);
+    }
     remembered.database = settings.value(kInfluxDatabaseKey, remembered.database).toString();
     remembered.user = settings.value(kInfluxUserKey).toString();
     return remembered;

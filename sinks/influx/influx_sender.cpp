@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "decoder/retry_delay.h"
@@ -30,7 +31,41 @@ std::string WriteUrl(const InfluxTarget& target)
 
 }  // namespace
 
-bool IsInfluxUrl(std::string_view url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
+namespace {
+
+// Where the user information of an address ends ("user:password@"), or npos.
+std::size_t UserInfoEnd(std::string_view url)
+{
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos)
+        return std::string_view::npos;
+    const std::size_t from = scheme + 3;
+    const std::size_t authorityEnd = std::min(url.find_first_of("/?#", from), url.size());
+    const std::size_t at = url.substr(0, authorityEnd).rfind('@');
+    return at == std::string_view::npos || at < from ? std::string_view::npos : at + 1;
+}
+
+}  // namespace
+
+std::string InfluxUrlProblem(std::string_view url)
+{
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
+        return "takes the server's address, http://HOST:PORT or https://...";
+    if (UserInfoEnd(url) != std::string_view::npos)
+        return "holds a user or password: put the user in INFLUX_USERNAME and the password in INFLUX_PASSWORD, "
+               "or in the keyring from the window";
+    return {};
+}
+
+bool IsInfluxUrl(std::string_view url) { return InfluxUrlProblem(url).empty(); }
+
+std::string WithoutUserInfo(std::string_view url)
+{
+    const std::size_t end = UserInfoEnd(url);
+    if (end == std::string_view::npos)
+        return std::string(url);
+    return std::string(url.substr(0, url.find("://") + 3)) + std::string(url.substr(end));
+}
 
 InfluxSender::InfluxSender(InfluxTarget target, bool live, StatusText status, std::function<void()> refused,
                            std::size_t mostWaiting)

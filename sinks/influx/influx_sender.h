@@ -16,8 +16,17 @@
 
 namespace norvane {
 
-// A server's base address as the sender takes it: http://HOST:PORT or https://...
+// What keeps `url` from being a server's base address as the sender takes it
+// (http://HOST:PORT or https://...), as the end of a sentence that begins
+// with the option or field: "takes the server's address, ..." or "holds a
+// user or password: ..."; empty when it is one. A password in an address
+// would be shown in status lines, written to settings files and seen by
+// every user of the machine in the process list, so an address with a user
+// in it is refused.
+std::string InfluxUrlProblem(std::string_view url);
 bool IsInfluxUrl(std::string_view url);
+// `url` without the user and password that an address may hold before its host.
+std::string WithoutUserInfo(std::string_view url);
 
 // Where points go: the server's base address, the database, and the user
 // and password when the server asks for them (empty: none).

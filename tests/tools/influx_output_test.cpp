@@ -90,6 +90,8 @@ TEST_F(InfluxOutputTest, OptionsThatDoNotGoTogether)
         {"a database without a server", {"--influx-db", "telemetry", log}, "--influx-db goes with --influx-url"},
         {"an empty address", {"--influx-url", "", log}, "--influx-url takes the server's address"},
         {"an address without a scheme", {"--influx-url", "127.0.0.1:8086", log}, "--influx-url takes"},
+        {"a password in the address", {"--influx-url", "http://admin:s3cret@127.0.0.1:8086", log},
+         "--influx-url holds a user or password: put the user in INFLUX_USERNAME and the password in INFLUX_PASSWORD"},
         {"an empty database name", {"--influx-url", "http://127.0.0.1:8086", "--influx-db", "", log}, "--influx-db needs"},
     };
     for (const auto& c : cases) {
@@ -97,6 +99,7 @@ TEST_F(InfluxOutputTest, OptionsThatDoNotGoTogether)
         EXPECT_EQ(run.status, 2) << c.name << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.name;
         EXPECT_NE(run.err.find(c.saying), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err.find("s3cret"), std::string::npos) << c.name << ": a password is never repeated";
     }
 
     const ProgramRun full = Decode({"--influx", log}, "/dev/full");

@@ -57,6 +57,25 @@ TEST(ProgramSettings, ReadsTheChoicesAFileOfAnEarlierVersionHolds)
     EXPECT_EQ(settings.connection().port, 8100);
 }
 
+// An earlier version kept a password that the user wrote into the URL: it is
+// read without it and gone from the file.
+TEST(ProgramSettings, APasswordInTheRememberedInfluxUrlIsDropped)
+{
+    QTemporaryDir config;
+    QFile file(config.filePath("norvane-decoder.conf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[InfluxDB]\nurl=http://admin:s3cret@192.0.2.7:8086\ndatabase=norvane\nuser=admin\n");
+    file.close();
+
+    const ProgramSettings settings(config.path());
+    EXPECT_EQ(settings.influx().url, "http://192.0.2.7:8086");
+    EXPECT_EQ(settings.influx().user, "admin");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_FALSE(text.contains("s3cret")) << text.toStdString();
+    EXPECT_TRUE(text.contains("192.0.2.7:8086")) << text.toStdString();
+}
+
 TEST(ProgramSettings, WritesEachChoiceIntoOneFileMadeWhenFirstNeeded)
 {
     QTemporaryDir config;

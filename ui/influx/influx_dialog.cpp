@@ -41,10 +41,9 @@ InfluxDialog::InfluxDialog(const InfluxChoice& proposed, QWidget* parent) : QDia
     form->addRow(QStringLiteral("U&ser:"), user_);
     form->addRow(QStringLiteral("&Password:"), password_);
 
-    auto* note = new QLabel(
-        QStringLiteral("The password is kept in the desktop's keyring; without one, until the program ends."), this);
-    note->setObjectName(QStringLiteral("influxPasswordNote"));
-    note->setWordWrap(true);
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("influxPasswordNote"));
+    note_->setWordWrap(true);
 
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons_->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Send"));
@@ -55,15 +54,20 @@ InfluxDialog::InfluxDialog(const InfluxChoice& proposed, QWidget* parent) : QDia
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(note);
+    layout->addWidget(note_);
     layout->addWidget(buttons_);
     UpdateOk();
 }
 
 void InfluxDialog::UpdateOk()
 {
-    buttons_->button(QDialogButtonBox::Ok)
-        ->setEnabled(IsInfluxUrl(url_->text().trimmed().toStdString()) && !database_->text().trimmed().isEmpty());
+    const std::string url = url_->text().trimmed().toStdString();
+    buttons_->button(QDialogButtonBox::Ok)->setEnabled(IsInfluxUrl(url) && !database_->text().trimmed().isEmpty());
+    // A password in the address would be kept in the settings file and shown in the status line.
+    note_->setText(WithoutUserInfo(url) != url
+                       ? QStringLiteral("Put the user and the password in their fields, not in the URL.")
+                       : QStringLiteral("The password is kept in the desktop's keyring; without one, until the "
+                                        "program ends."));
 }
 
 InfluxChoice InfluxDialog::choice() const

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QDialogButtonBox;
+class QLabel;
 class QLineEdit;
 
 namespace norvane {
@@ -37,6 +38,7 @@ private:
     QLineEdit* database_ = nullptr;
     QLineEdit* user_ = nullptr;
     QLineEdit* password_ = nullptr;
+    QLabel* note_ = nullptr;
     QDialogButtonBox* buttons_ = nullptr;
 };
 

@@ -8,6 +8,9 @@
 #include <numeric>
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QFile>
 #include <QLineEdit>
 #include <QTcpServer>
@@ -18,6 +21,7 @@
 #include "tests/ui/live/event_loop_kiss_server.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/influx/influx_commands.h"
+#include "ui/influx/influx_dialog.h"
 #include "ui/live/live_connection.h"
 
 namespace norvane {
@@ -32,6 +36,23 @@ const QString kSample = QStringLiteral(NORVANE_SOURCE_DIR "/samples/pass.kss");
 // No message bus, so no keyring: a developer's own keyring never gets the
 // tests' passwords, and passwords are held for the session only.
 [[maybe_unused]] const bool kNoKeyring = qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+
+// A password in the URL would go into the settings file and the status line:
+// Send stays off, and the dialog says where the user and password go.
+TEST(InfluxDialogTest, AUserInTheUrlKeepsSendOffAndSaysWhereItGoes)
+{
+    InfluxDialog dialog({QStringLiteral("http://127.0.0.1:8086"), QStringLiteral("norvane"), {}, {}});
+    QPushButton* send = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    auto* url = dialog.findChild<QLineEdit*>(QStringLiteral("influxUrl"));
+    const auto note = [&] { return dialog.findChild<QLabel*>(QStringLiteral("influxPasswordNote"))->text(); };
+    EXPECT_TRUE(send->isEnabled());
+    url->setText(QStringLiteral("http://admin:s3cret@127.0.0.1:8086"));
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_EQ(note(), QStringLiteral("Put the user and the password in their fields, not in the URL."));
+    url->setText(QStringLiteral("http://127.0.0.1:8086"));
+    EXPECT_TRUE(send->isEnabled());
+    EXPECT_TRUE(note().startsWith(QStringLiteral("The password is kept in the desktop's keyring")));
+}
 
 class InfluxWindow : public ::testing::Test {
 protected:
