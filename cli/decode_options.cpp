@@ -43,6 +43,9 @@ ParsedDecodeOptions ParseDecodeOptions(int argc, char** argv)
         } else if (arg == "--version") {
             const bool shown = std::printf("norvane-decode %s (%s)\n", kVersion, kReleaseDate) > 0;
             return Parsed(shown && std::fflush(stdout) == 0 ? 0 : OutputFailed());
+        } else if (!hasValue && (arg == "--influx-url" || arg == "--influx-db" || arg == "--connect" ||
+                                 arg == "--record")) {
+            return Parsed(UsageError(arg + " needs a value"));
         } else if (arg == "--json") {
             options.json = true;
         } else if (arg == "--csv-times") {

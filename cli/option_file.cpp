@@ -149,7 +149,7 @@ OptionFileRead ReadOptionFile(const std::string& path, const std::vector<LongOpt
     return ParseOptionText(text, path, options);
 }
 
-ConfigMerge::ConfigMerge(int argc, char** argv, std::string_view help)
+ConfigMerge::ConfigMerge(int argc, char** argv, std::string_view help, const std::vector<ReplacingOptions>& replacing)
 {
     // On a problem, the program's name alone.
     arguments_.emplace_back(argc > 0 ? argv[0] : "");
@@ -189,6 +189,9 @@ ConfigMerge::ConfigMerge(int argc, char** argv, std::string_view help)
             own.emplace_back(argv[++i]);
     }
 
+    for (const ReplacingOptions& group : replacing)
+        if (std::any_of(group.given.begin(), group.given.end(), [&](const std::string& name) { return given.contains(name); }))
+            given.insert(group.replaced.begin(), group.replaced.end());
     if (configPath) {
         const OptionFileRead file = ReadOptionFile(configPath, options);
         if (!file.problem.empty()) {

@@ -55,12 +55,20 @@ OptionFileRead ParseOptionText(std::string_view text, const std::string& fileNam
 
 OptionFileRead ReadOptionFile(const std::string& path, const std::vector<LongOption>& options);
 
+// Options that choose one thing together, such as the form of the output:
+// when the command line gives any of `given`, the file's `replaced` are left
+// out, so that `--json` replaces a file's `influx-url`.
+struct ReplacingOptions {
+    std::vector<std::string> given;
+    std::vector<std::string> replaced;
+};
+
 // The command line with `--config FILE` taken out and the file's options put
 // before the command line's own; an option that the command line gives is
 // left out of the file's, so the command line wins.
 class ConfigMerge {
 public:
-    ConfigMerge(int argc, char** argv, std::string_view help);
+    ConfigMerge(int argc, char** argv, std::string_view help, const std::vector<ReplacingOptions>& replacing = {});
 
     enum class Problem { None, Usage, File };
     Problem problem() const { return problem_; }

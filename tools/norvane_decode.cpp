@@ -301,7 +301,11 @@ int DecodeRun::decodeConnection()
 int main(int argc, char** argv)
 {
     // The options of a config file come before the command line's own.
-    norvane::ConfigMerge config(argc, argv, norvane::kDecodeUsage);
+    // The form of the output is one choice: --json on the command line
+    // replaces a file's influx-url (the dry run of a station's settings).
+    const std::vector<norvane::ReplacingOptions> replacing = {
+        {{"json", "csv-times", "influx", "influx-url"}, {"json", "csv-times", "influx", "influx-url", "influx-db"}}};
+    norvane::ConfigMerge config(argc, argv, norvane::kDecodeUsage, replacing);
     if (config.problem() == norvane::ConfigMerge::Problem::Usage) {
         std::fprintf(stderr, "norvane-decode: %s\n%s", config.message().c_str(), norvane::kDecodeUsage);
         return 2;

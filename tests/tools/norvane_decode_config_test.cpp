@@ -50,6 +50,22 @@ TEST(DecodeConfig, TheFileSetsOptionsAsTheCommandLineDoes)
     }
 }
 
+// The form of the output is one choice: a station's file that sends to a
+// database is tried out with --json on the command line.
+TEST(DecodeConfig, TheCommandLinesOutputFormReplacesTheFiles)
+{
+    ScratchDir dir;
+    const std::string log = dir.write("pass.kss", Kiss({samples::StampFrame("2017-07-11 12:34:56"), Beacon(1)}));
+    const std::string config =
+        WriteConfig(dir, "influx-url = http://127.0.0.1:1\ninflux-db = station\nunique = yes\n");
+    for (const char* form : {"--json", "--csv-times", "--influx"}) {
+        const ProgramRun expected = Decode({form, "--unique", log});
+        const ProgramRun run = Decode({"--config", config, form, log});
+        EXPECT_EQ(run.status, 0) << form << ": " << run.err;
+        EXPECT_EQ(run.out, expected.out) << form;
+    }
+}
+
 // Nothing is decoded from a file that is refused: the message names the file
 // and, for a line, its number.
 TEST(DecodeConfig, ARefusedFileEndsTheRunWithStatusOne)
@@ -76,6 +92,13 @@ TEST(DecodeConfig, ARefusedFileEndsTheRunWithStatusOne)
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_EQ(run.out, "") << c.name;
         EXPECT_EQ(run.err, "norvane-decode: " + dir.path(c.err) + "\n") << c.name;
+    }
+
+    for (const char* option : {"--connect", "--record", "--influx-url", "--influx-db", "--norad"}) {
+        const ProgramRun missing = Decode({log, option});
+        EXPECT_EQ(missing.status, 2) << option;
+        EXPECT_EQ(missing.err.rfind(std::string("norvane-decode: ") + option + " needs a value\nusage:", 0), 0u)
+            << missing.err;
     }
 
     const ProgramRun noFile = Decode({log, "--config"});

@@ -164,7 +164,7 @@ TEST_F(LiveDecodeTest, ArgumentsOfALiveRun)
         {"files and a server", {"--connect", address(), "pass.kss"}, "--connect takes no files"},
         {"--record alone", {"--record", "x.kss", "pass.kss"}, "go with --connect"},
         {"--retry alone", {"--retry", "-"}, "go with --connect"},
-        {"--connect without a value", {"--connect"}, "unknown option '--connect'"},
+        {"--connect without a value", {"--connect"}, "--connect needs a value"},
     };
     for (const auto& c : cases) {
         auto decoder = StartDecoder(dir, c.args);
