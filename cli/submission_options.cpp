@@ -1,22 +1,6 @@
 #include "cli/submission_options.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <optional>
-
 namespace norvane {
-namespace {
-
-std::optional<double> Degrees(const char* text, double limit)
-{
-    char* end = nullptr;
-    const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(value) || std::fabs(value) > limit)
-        return std::nullopt;
-    return value;
-}
-
-}  // namespace
 
 OptionRead ReadSubmissionOption(int argc, char** argv, int& i, SubmissionOptions& options, std::string& problem)
 {
@@ -35,23 +19,20 @@ OptionRead ReadSubmissionOption(int argc, char** argv, int& i, SubmissionOptions
     SubmissionStation& station = options.station;
     if (arg == "--callsign") {
         station.callsign = value;
-        if (station.callsign.size() > kLongestCallsign)
-            problem = "--callsign takes at most 45 characters";
+        if (!IsStationCallsign(station.callsign))
+            problem = "--callsign takes 1 to 45 printable characters, without blanks at either end";
     } else if (arg == "--latitude") {
-        station.latitude = Degrees(value, 90);
+        station.latitude = StationDegrees(value, 90);
         if (!station.latitude)
-            problem = "--latitude takes decimal degrees from -90 to 90, north positive";
+            problem = "--latitude takes decimal degrees from -90 to 90 with at most 6 decimals, north positive";
     } else if (arg == "--longitude") {
-        station.longitude = Degrees(value, 180);
+        station.longitude = StationDegrees(value, 180);
         if (!station.longitude)
-            problem = "--longitude takes decimal degrees from -180 to 180, east positive";
+            problem = "--longitude takes decimal degrees from -180 to 180 with at most 6 decimals, east positive";
     } else if (arg == "--norad") {
-        char* end = nullptr;
-        const unsigned long id = std::strtoul(value, &end, 10);
-        if (end == value || *end != '\0' || value[0] == '-' || id == 0 || id > 999999999)
-            problem = "--norad takes the satellite's catalogue number";
-        else
-            station.noradId = static_cast<std::uint32_t>(id);
+        station.noradId = StationNoradId(value);
+        if (!station.noradId)
+            problem = "--norad takes the satellite's catalogue number, 1 to 999999999";
     } else {
         station.url = value;
         if (station.url.rfind("http://", 0) != 0 && station.url.rfind("https://", 0) != 0)

@@ -43,6 +43,9 @@ void SubmissionRun::finish()
     const SubmissionSink::Counts tapped = sink_.counts();
     if (tapped.untimed > 0)
         Say("SatNOGS DB: " + std::to_string(tapped.untimed) + " beacons without a receive time not submitted");
+    if (tapped.outOfRange > 0)
+        Say("SatNOGS DB: " + std::to_string(tapped.outOfRange) +
+            " beacons stamped before 2000 or after tomorrow not submitted (a clock that was wrong)");
     if (tapped.notOwn > 0)
         Say("SatNOGS DB: " + std::to_string(tapped.notOwn) +
             " beacons of frame exports and network answers not submitted (heard by other stations)");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 #include "decoder/utc_time.h"
@@ -48,13 +49,62 @@ std::string Degrees(double degrees, char positive, char negative)
 
 }  // namespace
 
+std::optional<double> StationDegrees(std::string_view text, double limit)
+{
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '-')
+        digits.remove_prefix(1);
+    const std::size_t point = digits.find('.');
+    const std::string_view whole = digits.substr(0, point);
+    const std::string_view decimals = point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+    const auto allDigits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || whole.size() > 3 || !allDigits(whole) || !allDigits(decimals) || decimals.size() > 6 ||
+        (point != std::string_view::npos && decimals.empty()))
+        return std::nullopt;
+    const double value = std::strtod(std::string(text).c_str(), nullptr);
+    if (std::fabs(value) > limit)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint32_t> StationNoradId(std::string_view text)
+{
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const auto id = static_cast<std::uint32_t>(std::stoul(std::string(text)));
+    return id == 0 ? std::nullopt : std::optional<std::uint32_t>(id);
+}
+
+bool IsStationCallsign(std::string_view callsign)
+{
+    const auto printable = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= ' ' && byte != 0x7F;
+    };
+    return !callsign.empty() && callsign.size() <= kLongestCallsign && callsign.front() != ' ' &&
+           callsign.back() != ' ' && std::all_of(callsign.begin(), callsign.end(), printable);
+}
+
+bool IsSubmittableTime(std::int64_t unixMs, std::int64_t nowMs)
+{
+    constexpr std::int64_t kYear2000Ms = 946'684'800'000;
+    constexpr std::int64_t kDayMs = 86'400'000;
+    return unixMs >= kYear2000Ms && unixMs <= nowMs + kDayMs;
+}
+
 std::string MissingStationSettings(const SubmissionStation& station)
 {
     std::string missing;
     const auto add = [&](const char* what) { missing += (missing.empty() ? "" : ", ") + std::string(what); };
-    if (station.callsign.empty())
+    // A callsign that is none (a control byte in a settings file) counts as missing.
+    if (!IsStationCallsign(station.callsign))
         add("--callsign");
-    const bool nowhere = station.latitude.value_or(0.0) == 0.0 && station.longitude.value_or(0.0) == 0.0;
+    constexpr double kNearZero = 0.00001;
+    const bool nowhere = std::fabs(station.latitude.value_or(0.0)) < kNearZero &&
+                         std::fabs(station.longitude.value_or(0.0)) < kNearZero;
     if (!station.latitude || !station.longitude || nowhere)
         add("--latitude and --longitude (not 0,0)");
     if (!station.noradId)

@@ -20,10 +20,23 @@ struct SubmissionStation {
     std::string url = kSubmissionDefaultUrl;
 };
 
-// What the station still lacks before frames can be submitted, as the
-// command line names it ("--callsign, --norad"); empty when complete. A
-// position of 0,0 counts as none: it is what a station that never set one
-// would send.
+// The station's settings reach a public database, so they are read as
+// strictly as input: degrees as plain decimals (an optional "-", digits, at
+// most six decimals; no exponent, no hexadecimal, no sign "+") within
+// `limit`; a NORAD ID as plain decimal digits, 1 to 999999999; a callsign of
+// 1 to 45 printable characters without blanks at either end.
+std::optional<double> StationDegrees(std::string_view text, double limit);
+std::optional<std::uint32_t> StationNoradId(std::string_view text);
+bool IsStationCallsign(std::string_view callsign);
+
+// Whether a frame received at `unixMs` may be submitted: from 2000-01-01 to a
+// day after `nowMs`. A stamp outside is a clock that was wrong.
+bool IsSubmittableTime(std::int64_t unixMs, std::int64_t nowMs);
+
+// What the station still lacks (or holds wrongly, for the callsign) before
+// frames can be submitted, as the command line names it ("--callsign,
+// --norad"); empty when complete. A position within 0.00001 degrees of 0,0
+// counts as none: it is what a station that never set one would send.
 std::string MissingStationSettings(const SubmissionStation& station);
 
 // "2026-12-13T10:21:33.560Z" for milliseconds since 1970-01-01 UTC.

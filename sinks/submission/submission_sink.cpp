@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "decoder/receive_time.h"
+#include "submission_form.h"
 
 namespace norvane {
 namespace {
@@ -11,6 +12,12 @@ namespace {
 // records: a load that writes its records only at its end does not hold all
 // of its beacons twice.
 constexpr std::size_t kMostPending = 1024;
+
+std::int64_t NowMilliseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -29,8 +36,7 @@ void SubmissionSink::beaconTaken(const TelemetryState& state)
         return;
     }
     if (times_ == ReceiveTimes::FromArrival) {
-        using namespace std::chrono;
-        keep(state.FrameHex, duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+        keep(state.FrameHex, NowMilliseconds());
         return;
     }
     if (stale_ && state.StampText != staleStamp_)
@@ -41,8 +47,13 @@ void SubmissionSink::beaconTaken(const TelemetryState& state)
         ++counts_.untimed;
         return;
     }
-    const int milliseconds = StampMilliseconds(state.StampText);
-    keep(state.FrameHex, *seconds * 1000 + (milliseconds < 0 ? 0 : milliseconds));
+    const int stampMs = StampMilliseconds(state.StampText);
+    const std::int64_t unixMs = *seconds * 1000 + (stampMs < 0 ? 0 : stampMs);
+    if (!IsSubmittableTime(unixMs, NowMilliseconds())) {
+        ++counts_.outOfRange;
+        return;
+    }
+    keep(state.FrameHex, unixMs);
 }
 
 bool SubmissionSink::recordsFinal(TelemetryState&, std::int32_t, std::int32_t)

@@ -30,6 +30,7 @@ public:
     struct Counts {
         std::uint64_t untimed = 0;  // beacons without a receive time
         std::uint64_t notOwn = 0;   // beacons of inputs that others received
+        std::uint64_t outOfRange = 0;  // beacons stamped before 2000 or after tomorrow
     };
     Counts counts() const { return counts_; }
 

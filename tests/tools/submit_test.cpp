@@ -278,6 +278,47 @@ TEST_F(SubmitTest, MissingSettingsLeaveSubmissionOffAndDecodingOn)
     EXPECT_FALSE(std::filesystem::exists(queueDir()));
 }
 
+// Settings that would reach the public database are refused as the command
+// line's own mistakes; nothing is decoded.
+TEST_F(SubmitTest, StationSettingsThatAreNoneAreRefused)
+{
+    const std::string log = dir.write("pass.kss", Kiss({Beacon(1)}));
+    const struct {
+        std::vector<std::string> args;
+        const char* saying;
+    } cases[] = {
+        {{"--callsign", " DL0ABC"}, "--callsign takes 1 to 45 printable characters, without blanks at either end"},
+        {{"--callsign", "DL0\nABC"}, "--callsign takes 1 to 45 printable characters"},
+        {{"--latitude", "1e-300"}, "--latitude takes decimal degrees from -90 to 90 with at most 6 decimals"},
+        {{"--longitude", "0x1p3"}, "--longitude takes decimal degrees from -180 to 180 with at most 6 decimals"},
+        {{"--latitude", "0.0000001"}, "--latitude takes decimal degrees"},
+        {{"--norad", "+5"}, "--norad takes the satellite's catalogue number, 1 to 999999999"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--submit"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(log);
+        const ProgramRun run = runFiles(args, false);
+        EXPECT_EQ(run.status, 2) << c.saying;
+        EXPECT_EQ(run.out, "") << c.saying;
+        EXPECT_NE(run.err.find(c.saying), std::string::npos) << run.err;
+    }
+}
+
+// A receive stamp of a clock that was wrong is not posted with that time.
+TEST_F(SubmitTest, BeaconsStampedBefore2000OrAfterTomorrowAreNotSubmitted)
+{
+    const std::string log = dir.write(
+        "clocks.kss", Kiss({samples::StampFrame("1970-01-01 00:00:01"), Beacon(1), samples::StampFrame("9999-12-31 23:59:59"),
+                            Beacon(2), samples::StampFrame("2026-12-13 10:21:33"), Beacon(3)}));
+    const ProgramRun run = runFiles({log});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(takenFrames(), std::vector<std::string>{FrameHex(Beacon(3))});
+    EXPECT_NE(run.err.find("SatNOGS DB: 2 beacons stamped before 2000 or after tomorrow not submitted"),
+              std::string::npos)
+        << run.err;
+}
+
 // A recording's beacons go with their receive times; one before any stamp
 // of its file is counted, and a frame export's (other stations' frames) are not
 // submitted. What the server could not take waits for the next run, which

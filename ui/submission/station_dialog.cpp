@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "sinks/submission/submission_form.h"
+
 namespace norvane {
 namespace {
 
@@ -26,12 +28,8 @@ bool ReadDegrees(const QString& text, double limit, std::optional<double>& degre
     degrees.reset();
     if (text.trimmed().isEmpty())
         return true;
-    bool isNumber = false;
-    const double value = QLocale::c().toDouble(text.trimmed(), &isNumber);
-    if (!isNumber || !std::isfinite(value) || std::fabs(value) > limit)
-        return false;
-    degrees = value;
-    return true;
+    degrees = StationDegrees(text.trimmed().toStdString(), limit);
+    return degrees.has_value();
 }
 
 QLineEdit* Field(QWidget* parent, const char* name, const QString& text, const QString& hint)
@@ -87,16 +85,16 @@ std::optional<SubmissionStation> StationDialog::station() const
 {
     SubmissionStation station;
     station.callsign = callsign_->text().trimmed().toStdString();
+    if (!station.callsign.empty() && !IsStationCallsign(station.callsign))
+        return std::nullopt;
     if (!ReadDegrees(latitude_->text(), 90, station.latitude) ||
         !ReadDegrees(longitude_->text(), 180, station.longitude))
         return std::nullopt;
     const QString norad = norad_->text().trimmed();
     if (!norad.isEmpty()) {
-        bool isNumber = false;
-        const uint id = norad.toUInt(&isNumber);
-        if (!isNumber || id == 0 || id > 999999999)
+        station.noradId = StationNoradId(norad.toStdString());
+        if (!station.noradId)
             return std::nullopt;
-        station.noradId = id;
     }
     const QString url = url_->text().trimmed();
     station.url = url.isEmpty() ? std::string(kSubmissionDefaultUrl) : url.toStdString();

@@ -93,6 +93,46 @@ TEST(SubmissionForm, OnlyABodyAsMadeHereIsOneWhateverPartChanged)
         EXPECT_FALSE(IsSubmissionFormBody(damaged)) << damaged;
 }
 
+// What reaches a public database is read as strictly as input.
+TEST(SubmissionForm, StationSettingsAreReadStrictly)
+{
+    const struct {
+        const char* text;
+        std::optional<double> degrees;  // within 90
+    } degrees[] = {
+        {"49.73145", 49.73145}, {"-8.5", -8.5}, {"0", 0.0}, {"90", 90.0}, {"12.123456", 12.123456},
+        {"12.1234567", {}}, {"91", {}}, {"1e-300", {}}, {"0x1p3", {}}, {"+5", {}}, {" 5", {}}, {"5.", {}},
+        {".5", {}}, {"", {}}, {"-", {}}, {"nan", {}}, {"inf", {}}, {"5,5", {}},
+    };
+    for (const auto& c : degrees)
+        EXPECT_EQ(StationDegrees(c.text, 90), c.degrees) << c.text;
+    EXPECT_EQ(StationDegrees("179.999999", 180), 179.999999);
+
+    const struct {
+        const char* text;
+        std::optional<std::uint32_t> id;
+    } ids[] = {{"42017", 42017u}, {"999999999", 999999999u}, {"0", {}}, {"+5", {}}, {"-5", {}}, {" 5", {}},
+               {"1000000000", {}}, {"5x", {}}, {"", {}}};
+    for (const auto& c : ids)
+        EXPECT_EQ(StationNoradId(c.text), c.id) << c.text;
+
+    for (const std::string& call : {std::string("DL1ABC"), std::string("DL1ABC-7 Hof"), std::string(45, 'A')})
+        EXPECT_TRUE(IsStationCallsign(call)) << call;
+    for (const std::string& call : {std::string(), std::string(" "), std::string(" DL1ABC"), std::string("DL1ABC "),
+                                   std::string("DL1\nABC"), std::string("DL1\x01" "ABC"), std::string(46, 'A')})
+        EXPECT_FALSE(IsStationCallsign(call)) << call;
+
+    const std::int64_t now = 1797157293000;
+    const std::int64_t day = 86'400'000;
+    EXPECT_TRUE(IsSubmittableTime(now, now));
+    EXPECT_TRUE(IsSubmittableTime(946'684'800'000, now)) << "2000-01-01";
+    EXPECT_TRUE(IsSubmittableTime(now + day, now));
+    EXPECT_FALSE(IsSubmittableTime(0, now)) << "1970-01-01";
+    EXPECT_FALSE(IsSubmittableTime(946'684'799'999, now));
+    EXPECT_FALSE(IsSubmittableTime(now + day + 1, now));
+    EXPECT_FALSE(IsSubmittableTime(253'402'300'799'000, now)) << "9999-12-31";
+}
+
 TEST(SubmissionForm, MissingSettingsAreNamed)
 {
     struct Case {
@@ -110,6 +150,12 @@ TEST(SubmissionForm, MissingSettingsAreNamed)
     halfPlace.longitude.reset();
     SubmissionStation equator = complete;
     equator.latitude = 0.0;
+    SubmissionStation almostNowhere = complete;
+    almostNowhere.latitude = 0.000001;
+    almostNowhere.longitude = -0.000009;
+    SubmissionStation nearGreenwich = complete;
+    nearGreenwich.latitude = 0.000001;
+    nearGreenwich.longitude = 0.00001;
     SubmissionStation noId = complete;
     noId.noradId.reset();
     const Case cases[] = {
@@ -117,6 +163,8 @@ TEST(SubmissionForm, MissingSettingsAreNamed)
         {"on the equator", equator, ""},
         {"no callsign", noCall, "--callsign"},
         {"position 0,0", nowhere, "--latitude and --longitude (not 0,0)"},
+        {"within 0.00001 of 0,0", almostNowhere, "--latitude and --longitude (not 0,0)"},
+        {"0.00001 from 0,0", nearGreenwich, ""},
         {"latitude only", halfPlace, "--latitude and --longitude (not 0,0)"},
         {"no NORAD ID", noId, "--norad"},
         {"nothing", SubmissionStation{}, "--callsign, --latitude and --longitude (not 0,0), --norad"},
