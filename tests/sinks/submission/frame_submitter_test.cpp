@@ -59,6 +59,17 @@ std::string Frame(int id, int channel = 0)
     return header + std::string(information) + std::string(82 - 8, 'A');
 }
 
+// The station of the frames that a test writes into the queue itself.
+SubmissionStation QueuedStation()
+{
+    SubmissionStation station;
+    station.callsign = "DL0ABC";
+    station.latitude = 1.0;
+    station.longitude = 1.0;
+    station.noradId = 42017;
+    return station;
+}
+
 class FrameSubmitterTest : public ::testing::Test {
 protected:
     std::unique_ptr<FrameSubmitter> open()
@@ -185,11 +196,7 @@ TEST_F(FrameSubmitterTest, ARefusedFrameIsSetAsideAndTheRestGoesOn)
 // is cut off the queue, never posted, and does not swallow the next frame.
 TEST_F(FrameSubmitterTest, AQueueLeftByAnEarlierRunGoesFirst)
 {
-    SubmissionStation station;
-    station.callsign = "DL0ABC";
-    station.latitude = 1.0;
-    station.longitude = 1.0;
-    station.noradId = 42017;
+    const SubmissionStation station = QueuedStation();
     {
         SubmissionQueue earlier;
         std::error_code error;
@@ -213,11 +220,7 @@ TEST_F(FrameSubmitterTest, AQueueLeftByAnEarlierRunGoesFirst)
 // word, never posted: a stray line end, an unknown mark, a changed byte.
 TEST_F(FrameSubmitterTest, ADamagedLineOfTheQueueIsSetAsideNotPosted)
 {
-    SubmissionStation station;
-    station.callsign = "DL0ABC";
-    station.latitude = 1.0;
-    station.longitude = 1.0;
-    station.noradId = 42017;
+    const SubmissionStation station = QueuedStation();
     const std::string two = SubmissionFormBody(station, Frame(2), 0, "0.2");
     std::string changed = SubmissionFormBody(station, Frame(4), 0, "0.2");
     changed[changed.find("&frame=") + 9] = 'x';
@@ -249,11 +252,7 @@ TEST_F(FrameSubmitterTest, AQueueThatIsNoRegularFileIsRefusedAtOnce)
 {
     std::filesystem::create_directories(dir.path("state"));
     ASSERT_EQ(::mkfifo(dir.path("state/queue").c_str(), 0600), 0);
-    SubmissionStation station;
-    station.callsign = "DL0ABC";
-    station.latitude = 1.0;
-    station.longitude = 1.0;
-    station.noradId = 42017;
+    SubmissionStation station = QueuedStation();
     station.url = server.url();
     for (const char* target : {"", "/dev/zero"}) {
         if (target[0]) {
