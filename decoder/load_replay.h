@@ -38,8 +38,6 @@ public:
     // has been told, or the sink failed.
     bool step(TelemetryState& state, RecordSink& sink, std::int32_t most);
     bool done() const { return done_; }
-    // The records not yet told.
-    std::int32_t left() const { return last_ - next_ + 1; }
 
 private:
     LoadKind kind_;

@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include "decoder/trim_blanks.h"
+
 namespace norvane {
 namespace {
 
@@ -19,15 +21,6 @@ std::size_t KeepAnswer(char* data, std::size_t, std::size_t size, void* answer)
     auto& body = *static_cast<AnswerBody*>(answer);
     body.text.append(data, std::min(size, body.longest - std::min(body.longest, body.text.size())));
     return size;
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
 }
 
 bool NameIs(std::string_view line, std::string_view name)
@@ -45,16 +38,17 @@ bool NameIs(std::string_view line, std::string_view name)
 std::size_t KeepHeader(char* data, std::size_t, std::size_t size, void* into)
 {
     auto& answer = *static_cast<HttpAnswer*>(into);
-    const std::string_view line(data, size);
+    std::string_view line(data, size);
+    line = line.substr(0, line.find_first_of("\r\n"));
     if (line.rfind("HTTP/", 0) == 0) {
         answer.location.clear();
         answer.retryAfter.reset();
     } else if (NameIs(line, "location")) {
-        answer.location = Trimmed(line.substr(9));
+        answer.location = TrimBlanks(line.substr(9));
     } else if (NameIs(line, "retry-after")) {
         const auto now = std::chrono::duration_cast<std::chrono::seconds>(
             std::chrono::system_clock::now().time_since_epoch());
-        answer.retryAfter = RetryAfterOf(Trimmed(line.substr(12)), now);
+        answer.retryAfter = RetryAfterOf(TrimBlanks(line.substr(12)), now);
     }
     return size;
 }

@@ -29,10 +29,6 @@ std::string WriteUrl(const InfluxTarget& target)
     return url;
 }
 
-}  // namespace
-
-namespace {
-
 // Where the user information of an address ends ("user:password@"), or npos.
 std::size_t UserInfoEnd(std::string_view url)
 {

@@ -33,14 +33,21 @@ std::int64_t WallMilliseconds()
         .count();
 }
 
+// `text` on one line: control characters as blanks, none at the end.
+std::string OneLine(std::string_view text)
+{
+    std::string line;
+    for (const char c : text)
+        line += static_cast<unsigned char>(c) < ' ' ? ' ' : c;
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
 // The server's answer on one line, or its status when it said nothing.
 std::string AnswerText(long status, const std::string& body)
 {
-    std::string text;
-    for (const char c : body)
-        text += static_cast<unsigned char>(c) < ' ' ? ' ' : c;
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
+    const std::string text = OneLine(body);
     return text.empty() ? "HTTP " + std::to_string(status) : text;
 }
 
@@ -48,13 +55,7 @@ std::string AnswerText(long status, const std::string& body)
 std::string FirstLine(const std::string& body)
 {
     constexpr std::size_t kLongest = 120;
-    std::string line = body.substr(0, std::min(body.find('\n'), kLongest));
-    for (char& c : line)
-        if (static_cast<unsigned char>(c) < ' ')
-            c = ' ';
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    return line;
+    return OneLine(std::string_view(body).substr(0, std::min(body.find('\n'), kLongest)));
 }
 
 // "HTTP 503 (busy)", "HTTP 201", or why no answer came.

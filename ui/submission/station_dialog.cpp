@@ -1,12 +1,9 @@
 #include "station_dialog.h"
 
-#include <cmath>
-
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
