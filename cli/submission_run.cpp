@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "sinks/state_folder.h"
 #include "sinks/submission/submission_queue.h"
 
 namespace norvane {
@@ -18,7 +19,7 @@ std::unique_ptr<SubmissionRun> SubmissionRun::Start(const SubmissionOptions& opt
         Say("submission to SatNOGS DB is off until these are set: " + missing);
         return nullptr;
     }
-    const std::optional<std::string> dir = DefaultSubmissionQueueDir();
+    const std::optional<std::string> dir = StateFolder();
     if (!dir) {
         Say("submission to SatNOGS DB is off: no folder for its queue (XDG_STATE_HOME or HOME)");
         return nullptr;

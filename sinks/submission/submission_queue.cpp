@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -124,17 +123,6 @@ std::uint64_t CountPending(int fd, std::uint64_t from, std::uint64_t& countedEnd
 }
 
 }  // namespace
-
-std::optional<std::string> DefaultSubmissionQueueDir()
-{
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state && state[0] == '/')
-        return std::string(state) + "/norvane-decoder";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return std::string(home) + "/.local/state/norvane-decoder";
-    return std::nullopt;
-}
 
 bool SubmissionQueue::open(const std::string& dir, std::error_code& error)
 {

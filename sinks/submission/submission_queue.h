@@ -10,11 +10,6 @@
 
 namespace norvane {
 
-// The folder of the queue: $XDG_STATE_HOME/norvane-decoder, else
-// ~/.local/state/norvane-decoder; nothing when neither variable gives an
-// absolute folder.
-std::optional<std::string> DefaultSubmissionQueueDir();
-
 // Frames on their way to the database, kept on disk so that nothing received
 // is lost to a crash, a power cut or a server that is away.
 //

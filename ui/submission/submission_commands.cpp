@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "decoder/record_sink.h"
+#include "sinks/state_folder.h"
 #include "sinks/submission/frame_submitter.h"
 #include "sinks/submission/submission_queue.h"
 #include "sinks/submission/submission_sink.h"
@@ -169,7 +170,7 @@ void SubmissionCommands::Open()
 {
     if (submitter_)
         return;
-    const std::optional<std::string> dir = DefaultSubmissionQueueDir();
+    const std::optional<std::string> dir = StateFolder();
     if (!dir) {
         emit submitterText(QStringLiteral("Submission to SatNOGS DB is off: no folder for its queue "
                                           "(XDG_STATE_HOME or HOME)"));
