@@ -19,6 +19,13 @@ for f in \
 do
   [ -f "$root/$f" ] || fail "$f is missing"
 done
+# The README, with "Running at a station", for whoever runs the service.
+readme=$root/usr/share/doc/norvane-decoder/README.md.gz
+if [ -f "$readme" ]; then
+  gzip -dc "$readme" | cmp -s - "$src/README.md" || fail "the installed README is not the source's"
+else
+  fail "usr/share/doc/norvane-decoder/README.md.gz is missing"
+fi
 for size in 16 22 24 32 48 64 128 256; do
   [ -f "$root/usr/share/icons/hicolor/${size}x$size/apps/$app.png" ] || fail "the ${size}x$size icon is missing"
 done

@@ -1,9 +1,12 @@
 #!/bin/sh
 # The station service: shipped with its example settings, neither enabled nor
-# started by the installation, and clean for systemd's own checker.
-#   check_station_service.sh WORK_DIR
+# started by the installation, clean for systemd's own checker, rated "OK" by
+# its security analysis, and working inside that sandbox.
+#   check_station_service.sh WORK_DIR STATION_SERVERS SAMPLE_LOG
 set -eu
 work=$1
+station_servers=$2
+sample=$3
 root=$work/root
 deb=$(ls "$work"/norvane-decoder_*.deb)
 unit=lib/systemd/system/norvane-station.service
@@ -35,13 +38,23 @@ sed -n 's/^# \([a-z][a-z0-9-]* = \)/\1/p' "$root/$conf" >"$out/uncommented.conf"
 grep '^# record = ' "$root/$conf" | grep -qv '= /var/lib/norvane-decoder/' &&
   fail "the example records outside /var/lib/norvane-decoder/"
 
-# The sandbox, and the queue under $XDG_STATE_HOME/norvane-decoder/ in the
-# state directory.
-for setting in DynamicUser=yes StateDirectory=norvane-decoder Environment=XDG_STATE_HOME=%S \
-  Restart=on-failure ProtectSystem=strict ProtectHome=yes PrivateTmp=yes NoNewPrivileges=yes \
-  StandardOutput=null; do
-  grep -qx "$setting" "$root/$unit" || fail "the service lacks $setting"
+# What the program relies on: the queues under $XDG_STATE_HOME/norvane-decoder/
+# in the state directory, kept from group and others; no restart after a
+# settings error (status 78); the password file where the program looks.
+for setting in DynamicUser=yes StateDirectory=norvane-decoder StateDirectoryMode=0700 \
+  Environment=XDG_STATE_HOME=%S UMask=0077 Restart=on-failure RestartPreventExitStatus=78 \
+  StandardOutput=null '#LoadCredential=influx-password:/etc/norvane-decoder/influx-password'; do
+  grep -qxF "$setting" "$root/$unit" || fail "the service lacks $setting"
 done
+
+# systemd's own rating of the sandbox: 2.0 or less is "OK".
+systemd-analyze security --offline=yes "$root/$unit" >"$out/security.log" 2>&1 || true
+exposure=$(sed -n 's/^.*Overall exposure level for [^:]*: \([0-9.]*\) .*/\1/p' "$out/security.log")
+if [ -z "$exposure" ]; then
+  cat "$out/security.log"; fail "systemd-analyze security gave no rating"
+elif ! awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }'; then
+  grep '✗' "$out/security.log"; fail "the service's exposure is $exposure, above 2.0"
+fi
 
 # Installed disabled and stopped: no link that enables it is shipped, nothing
 # starts it, and the maintainer scripts of a first installation, run with
@@ -81,5 +94,14 @@ if ! MANPATH="$verify_root/usr/share/man" systemd-analyze verify --root="$verify
   fail "systemd-analyze verify is not clean"
 fi
 
-[ "$failed" = 0 ] && echo "norvane-station.service shipped disabled, its example settings taken, verify clean"
+# A run as the service: systemd cannot start units in this container, so its
+# conditions are made by hand (see run_as_service.sh) and the run is traced.
+if [ "$(id -u)" != 0 ] || ! unshare --mount true 2>/dev/null || ! command -v strace >/dev/null; then
+  echo "SKIPPED: the run as the service needs root, mount namespaces and strace"
+else
+  sh "$(dirname "$0")/run_as_service.sh" "$root" "$unit" "$conf" "$station_servers" "$sample" "$out/run" ||
+    failed=1
+fi
+
+[ "$failed" = 0 ] && echo "norvane-station.service shipped disabled, its example settings taken, verify clean, exposure $exposure"
 exit "$failed"
