@@ -63,8 +63,10 @@ void SubmissionRun::finish()
     if (counts.refused > 0)
         Say("SatNOGS DB: " + std::to_string(counts.refused) + " frames refused, set aside in " +
             submitter_->queueDir() + "/refused");
-    if (counts.waiting > 0)
-        Say(std::to_string(counts.waiting) + " frames wait in " + submitter_->queueDir() + " for the next run");
+    if (counts.unanswered > 0)
+        Say("SatNOGS DB: " + std::to_string(counts.unanswered) + " frames unanswered twice set aside in " +
+            submitter_->queueDir() + "/unanswered; moved to " + submitter_->queueDir() +
+            "/resend, they are tried once more");
 }
 
 }  // namespace norvane

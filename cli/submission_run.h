@@ -19,7 +19,8 @@ public:
     static std::unique_ptr<SubmissionRun> Start(const SubmissionOptions& options, std::string recordPath = "");
 
     RecordSink& sink() { return sink_; }
-    // Tries what waits once more, then says how it went.
+    // Tries what waits a few more times (at once after a stop of the sinks),
+    // then says how it went: what was sent and what waits for the next run.
     void finish();
 
 private:

@@ -23,8 +23,16 @@ constexpr std::chrono::seconds kLeadLook{1};
 // (a receiver hands over a beacon's copies and neighbours at once).
 constexpr std::chrono::milliseconds kSettle{20};
 constexpr int kSenderNice = 10;
-// The longest wait between two of the tries after the end of the input.
-constexpr std::chrono::seconds kLongestFinalWait{8};
+// How often the operator hears of frames set aside unanswered.
+constexpr std::chrono::minutes kUnansweredEvery{10};
+// Copies are told by the information field: the AX.25 header before it
+// differs between the channels that heard one beacon.
+constexpr std::size_t kHeaderDigits = 32;
+
+std::string_view InformationOf(std::string_view frameHex)
+{
+    return frameHex.substr(std::min(kHeaderDigits, frameHex.size()));
+}
 
 std::int64_t WallMilliseconds()
 {
@@ -67,18 +75,28 @@ std::string WhatCameBack(const HttpAnswer& answer)
     return "HTTP " + std::to_string(answer.status) + (first.empty() ? "" : " (" + first + ")");
 }
 
+std::string Frames(std::uint64_t count) { return std::to_string(count) + " frames waiting"; }
+
 }  // namespace
 
+// One request on its way, as its callbacks see it.
+struct FrameSubmitter::Request {
+    FrameSubmitter& submitter;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    int sendings = 0;
+    bool slowTold = false;
+};
+
 std::unique_ptr<FrameSubmitter> FrameSubmitter::Open(const SubmissionStation& station, const std::string& queueDir,
-                                                   StatusText status, std::string& problem)
+                                                   StatusText status, std::string& problem, SubmitterTimes times)
 {
-    std::unique_ptr<FrameSubmitter> submitter(new FrameSubmitter(station, std::move(status)));
+    std::unique_ptr<FrameSubmitter> submitter(new FrameSubmitter(station, std::move(status), times));
     std::error_code error;
     if (!submitter->queue_.open(queueDir, error)) {
         problem = "the queue in " + queueDir + " cannot be used: " + error.message();
         return nullptr;
     }
-    submitter->recent_.open(queueDir, WallMilliseconds());
+    submitter->heard_.open(queueDir, WallMilliseconds(), RecentSubmissions::Use::ReadOnly);
     if (!submitter->curl_) {
         problem = "the HTTP library could not be set up";
         return nullptr;
@@ -87,8 +105,8 @@ std::unique_ptr<FrameSubmitter> FrameSubmitter::Open(const SubmissionStation& st
     return submitter;
 }
 
-FrameSubmitter::FrameSubmitter(SubmissionStation station, StatusText status)
-    : station_(std::move(station)), status_(std::move(status))
+FrameSubmitter::FrameSubmitter(SubmissionStation station, StatusText status, SubmitterTimes times)
+    : station_(std::move(station)), status_(std::move(status)), times_(times)
 {
     static const CURLcode ready = curl_global_init(CURL_GLOBAL_DEFAULT);
     (void)ready;
@@ -102,10 +120,13 @@ FrameSubmitter::FrameSubmitter(SubmissionStation station, StatusText status)
     curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-    // A frame takes the server a moment; one that takes this long is lost
-    // and is sent again.
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(times_.connect.count()));
+    // A request that takes this long has lost its answer; a stop must not
+    // wait for it either.
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(times_.answer.count()));
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, BeforeRequest);
 }
 
 FrameSubmitter::~FrameSubmitter()
@@ -116,12 +137,14 @@ FrameSubmitter::~FrameSubmitter()
 
 FrameSubmitter::Offer FrameSubmitter::offer(std::string_view frameHex, std::int64_t unixMs)
 {
-    // Copies are told by the information field: the AX.25 header before it
-    // differs between the channels that heard one beacon.
-    constexpr std::size_t kHeaderDigits = 32;
-    const std::string_view information = frameHex.substr(std::min(kHeaderDigits, frameHex.size()));
+    const std::string_view information = InformationOf(frameHex);
     const std::int64_t now = WallMilliseconds();
-    if (recent_.contains(information, now)) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return Offer::NotStored;
+    }
+    if (heard_.contains(information, unixMs, now)) {
         std::lock_guard lock(mutex_);
         ++counts_.copies;
         return Offer::Copy;
@@ -131,7 +154,7 @@ FrameSubmitter::Offer FrameSubmitter::offer(std::string_view frameHex, std::int6
         tellNotQueued(error);
         return Offer::NotStored;
     }
-    recent_.note(information, now);
+    heard_.note(information, unixMs, now);
     std::unique_lock lock(mutex_);
     if (counts_.notQueued > 0 && notQueuedTold_ != 0) {
         // Room again: queueing has resumed by itself.
@@ -143,6 +166,7 @@ FrameSubmitter::Offer FrameSubmitter::offer(std::string_view frameHex, std::int6
         lock.lock();
     }
     ++counts_.queued;
+    ++counts_.waiting;
     changed_.notify_all();
     return Offer::Queued;
 }
@@ -162,11 +186,29 @@ void FrameSubmitter::tellNotQueued(const std::error_code& error)
     tell(text);
 }
 
-FrameSubmitter::Counts FrameSubmitter::finish()
+void FrameSubmitter::stop(std::chrono::steady_clock::time_point deadline)
 {
     {
         std::lock_guard lock(mutex_);
         ending_ = true;
+        stopping_ = true;
+        endBy_ = std::min(endBy_, deadline);
+        abortAt_ = endBy_.time_since_epoch().count();
+        changed_.notify_all();
+    }
+    if (thread_.joinable())
+        thread_.join();
+}
+
+FrameSubmitter::Counts FrameSubmitter::finish()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!ending_) {
+            ending_ = true;
+            endBy_ = std::chrono::steady_clock::now() + times_.ending;
+            abortAt_ = endBy_.time_since_epoch().count();
+        }
         changed_.notify_all();
     }
     if (thread_.joinable())
@@ -180,10 +222,35 @@ FrameSubmitter::Counts FrameSubmitter::counts() const
     return counts_;
 }
 
+SinkStatus FrameSubmitter::status() const
+{
+    std::lock_guard lock(mutex_);
+    SinkStatus status;
+    status.waiting = counts_.waiting;
+    status.state = state_ == SinkStatus::State::Idle && status.waiting > 0 ? SinkStatus::State::Sending : state_;
+    status.reason = stateReason_;
+    return status;
+}
+
+void FrameSubmitter::setState(SinkStatus::State state, std::string reason)
+{
+    std::lock_guard lock(mutex_);
+    state_ = state;
+    stateReason_ = std::move(reason);
+}
+
 std::string FrameSubmitter::SentText(const Counts& counts)
 {
     return "SatNOGS DB: " + std::to_string(counts.sent) + " frames sent, " + std::to_string(counts.waiting) +
            " waiting";
+}
+
+std::string FrameSubmitter::LeftText(const Counts& counts, const std::string& queueDir)
+{
+    if (counts.waiting == 0)
+        return SentText(counts);
+    return "SatNOGS DB: " + std::to_string(counts.sent) + " frames sent, " + std::to_string(counts.waiting) +
+           " wait for the next run in " + queueDir;
 }
 
 void FrameSubmitter::tell(const std::string& text)
@@ -215,26 +282,32 @@ void FrameSubmitter::run()
     RetryDelay delay;
     bool endingNoticed = false;
     int finalTries = 0;
+    const auto wakeForEnd = [&] { return ending_ && !endingNoticed; };
     for (;;) {
         if (ending_ && !endingNoticed) {
             // The tries left are counted from the end of the input, starting at once.
             endingNoticed = true;
             delay.reset();
         }
+        if (endingNoticed && std::chrono::steady_clock::now() >= endBy_)
+            break;
         if (const auto now = std::chrono::steady_clock::now(); holdOffUntil_ > now) {
-            // At the end of the input the tries left are quick ones: a server
-            // that asked for more time gets the frames in the next run.
-            if (endingNoticed && holdOffUntil_ - now > kLongestFinalWait)
+            // A server that asked for more time than the end of the input
+            // leaves gets the frames in the next run.
+            if (endingNoticed && holdOffUntil_ >= endBy_)
                 break;
             if (now >= nextCountsDue_)
                 tellCounts(lock);
-            changed_.wait_until(lock, std::min(holdOffUntil_, nextCountsDue_),
-                                [&] { return ending_ && !endingNoticed; });
+            changed_.wait_until(lock, std::min({holdOffUntil_, nextCountsDue_, endBy_}), wakeForEnd);
             continue;
         }
         const std::uint64_t sentBefore = counts_.sent;
         lock.unlock();
+        const bool wasLeading = queue_.leading();
         const bool leading = queue_.tryLead();
+        // Another run may have sent while this one did not lead.
+        if (leading && !wasLeading)
+            submitted_.open(queue_.dir(), WallMilliseconds(), RecentSubmissions::Use::Writing);
         const bool drained = leading && sendPending(lock);
         lock.lock();
         // A server that took frames again is tried again soon after its next failure.
@@ -256,16 +329,20 @@ void FrameSubmitter::run()
                 changed_.wait_for(lock, kSettle, [&] { return ending_; });
             continue;
         }
-        if (endingNoticed && ++finalTries >= kFinalTries)
+        // After a stop, one try is all; at the end of the input, a few.
+        if (endingNoticed && (stopping_ || ++finalTries >= kFinalTries))
             break;
         if (holdOffUntil_ > std::chrono::steady_clock::now())
             continue;  // waited for above
         const auto wait = leading ? delay.next() : kLeadLook;
-        changed_.wait_for(lock, wait, [&] { return ending_ && !endingNoticed; });
+        changed_.wait_until(lock, std::min(endBy_, std::chrono::steady_clock::now() + wait), wakeForEnd);
     }
-    toldCounts_.clear();
-    tellCounts(lock);
+    counts_.waiting = queue_.leading() ? queue_.waiting() : queue_.countPending();
+    state_ = SinkStatus::State::Ended;
+    const std::string left = LeftText(counts_, queue_.dir());
+    lock.unlock();
     queue_.releaseLead();
+    tell(left);
 }
 
 bool FrameSubmitter::sendPending(std::unique_lock<std::mutex>& lock)
@@ -280,80 +357,229 @@ bool FrameSubmitter::sendPending(std::unique_lock<std::mutex>& lock)
             tell("SatNOGS DB: a damaged line of the queue was set aside in " + queue_.dir() + "/refused, not posted");
             continue;
         }
-        Answer answer;
-        if (!queue_.syncedUpTo(frame->offset + frame->body.size() + 2))
-            answer.error = "the queue could not be written to disk";
-        else
-            answer = post(frame->body);
-        switch (Classify(answer)) {
-        case Outcome::Sent:
-            queue_.mark(*frame, SubmissionQueue::kSent);
+        if (frame->markByte == SubmissionQueue::kOnItsWayAgain) {
+            setAsideUnanswered(*frame, lock);
+            continue;
+        }
+        if (frame->markByte == SubmissionQueue::kPending && isCopy(*frame)) {
+            queue_.mark(*frame, SubmissionQueue::kCopy);
             lock.lock();
-            ++counts_.sent;
+            ++counts_.copies;
             lock.unlock();
-            break;
-        case Outcome::Refused: {
-            const std::string text = AnswerText(answer.status, answer.body);
-            queue_.setAside(SubmissionFrameOf(frame->body), answer.status, text);
-            queue_.mark(*frame, SubmissionQueue::kRefused);
-            lock.lock();
-            ++counts_.refused;
-            lock.unlock();
-            tell("SatNOGS DB refused a frame: " + text);
-            break;
+            continue;
         }
-        case Outcome::Later:
-            if (answer.retryAfter)
-                holdOffUntil_ = std::chrono::steady_clock::now() + *answer.retryAfter;
-            if (answer.status == 0)
-                tell("SatNOGS DB at " + station_.url + " unreachable, " + std::to_string(queue_.waiting()) +
-                     " frames waiting (" + WhatCameBack(answer) + ")");
-            else
-                tell("SatNOGS DB at " + station_.url + " answered " + WhatCameBack(answer) + ", " +
-                     std::to_string(queue_.waiting()) + " frames waiting" +
-                     (answer.retryAfter ? "; asked to wait " + std::to_string(answer.retryAfter->count()) + " s"
-                                        : std::string()));
-            return false;
-        case Outcome::Misdirected: {
-            // Not the database's answer: the frame may not be set aside, nor
-            // counted as sent; the operator has to look at the address.
-            holdOffUntil_ = std::chrono::steady_clock::now() + kOperatorPause;
-            const std::string where =
-                answer.status >= 300 && answer.status < 400
-                    ? ", moved to " + (answer.location.empty() ? std::string("no address") : answer.location)
-                    : std::string(", which is not 201 Created");
-            tell("SatNOGS DB at " + station_.url + " answered " + WhatCameBack(answer) + where +
-                 ": set the submission URL to the database's telemetry address; " + std::to_string(queue_.waiting()) +
-                 " frames waiting");
-            return false;
-        }
-        }
+        const bool goOn = tryFrame(*frame, lock);
+        const std::uint64_t waiting = queue_.waiting();
         lock.lock();
+        counts_.waiting = waiting;
+        if (!goOn) {
+            lock.unlock();
+            return false;
+        }
         if (std::chrono::steady_clock::now() >= nextCountsDue_)
             tellCounts(lock);
+        const bool stopNow = stopping_ && std::chrono::steady_clock::now() >= endBy_;
         lock.unlock();
+        if (stopNow)
+            return false;
     }
     return true;
 }
 
-FrameSubmitter::Outcome FrameSubmitter::Classify(const Answer& answer)
+bool FrameSubmitter::isCopy(const SubmissionQueue::Frame& frame)
+{
+    const std::optional<std::int64_t> received = SubmissionTimeOf(frame.body);
+    return received && submitted_.contains(InformationOf(SubmissionFrameOf(frame.body)), *received, WallMilliseconds());
+}
+
+void FrameSubmitter::noteSubmitted(const SubmissionQueue::Frame& frame)
+{
+    if (const std::optional<std::int64_t> received = SubmissionTimeOf(frame.body))
+        submitted_.note(InformationOf(SubmissionFrameOf(frame.body)), *received, WallMilliseconds());
+}
+
+bool FrameSubmitter::tryFrame(SubmissionQueue::Frame& frame, std::unique_lock<std::mutex>& lock)
+{
+    const char before = frame.markByte;
+    // A frame tried before may be in the database already: its copies
+    // behind it are known as copies before it goes again.
+    if (before == SubmissionQueue::kOnItsWay)
+        noteSubmitted(frame);
+    const char onItsWay = before == SubmissionQueue::kPending ? SubmissionQueue::kOnItsWay
+                                                               : SubmissionQueue::kOnItsWayAgain;
+    Answer answer;
+    bool went = false;
+    // Marked on its way on disk first: a run that ends during the request
+    // leaves the next one knowing that the frame may have arrived.
+    if (!queue_.syncedUpTo(frame.offset + frame.body.size() + 2) || !queue_.markWaiting(frame, onItsWay, true))
+        answer.error = "the queue could not be written to disk";
+    else
+        answer = post(frame.body, went);
+    const Outcome outcome = Classify(answer, went);
+    switch (outcome) {
+    case Outcome::Sent:
+        if (before == SubmissionQueue::kPending)
+            noteSubmitted(frame);
+        queue_.mark(frame, SubmissionQueue::kSent);
+        lock.lock();
+        ++counts_.sent;
+        lock.unlock();
+        setState(SinkStatus::State::Sending);
+        if (away_) {
+            away_ = false;
+            tell("SatNOGS DB at " + station_.url + " back, " + Frames(queue_.waiting()));
+        }
+        toldFailure_.clear();
+        return true;
+    case Outcome::Refused: {
+        const std::string text = AnswerText(answer.status, answer.body);
+        queue_.setAside(SubmissionFrameOf(frame.body), answer.status, text);
+        queue_.mark(frame, SubmissionQueue::kRefused);
+        lock.lock();
+        ++counts_.refused;
+        lock.unlock();
+        tell("SatNOGS DB refused a frame: " + text);
+        return true;
+    }
+    case Outcome::Lost:
+        // The frame keeps its mark: it may be in the database.
+        if (before == SubmissionQueue::kPending)
+            noteSubmitted(frame);
+        break;
+    case Outcome::NotTaken:
+    case Outcome::Misdirected:
+        // The server has not kept it: the try does not count.
+        queue_.markWaiting(frame, before, false);
+        break;
+    }
+    bool stopped = false;
+    {
+        std::lock_guard guard(mutex_);
+        stopped = stopping_ && std::chrono::steady_clock::now() >= endBy_;
+    }
+    // A request that a stop ended is no news about the server.
+    if (!stopped)
+        tellFailure(answer, outcome);
+    return false;
+}
+
+void FrameSubmitter::setAsideUnanswered(const SubmissionQueue::Frame& frame, std::unique_lock<std::mutex>& lock)
+{
+    if (!queue_.setAsideUnanswered(frame))
+        return;  // kept in the queue: tried again as it is
+    queue_.mark(frame, SubmissionQueue::kUnanswered);
+    lock.lock();
+    const std::uint64_t count = ++counts_.unanswered;
+    lock.unlock();
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextUnansweredDue_)
+        return;
+    nextUnansweredDue_ = now + kUnansweredEvery;
+    tell("SatNOGS DB: " + std::to_string(count) + " frames went twice without an answer and are set aside in " +
+         queue_.dir() + "/unanswered, not posted a third time; once the database is checked for them, " +
+         "moving that file to " + queue_.dir() + "/resend has them tried once more");
+}
+
+void FrameSubmitter::tellFailure(const Answer& answer, Outcome outcome)
+{
+    away_ = true;
+    const std::string waiting = Frames(queue_.waiting());
+    if (outcome == Outcome::Misdirected) {
+        // Not the database's answer: the frame may not be set aside, nor
+        // counted as sent; the operator has to look at the address, and is
+        // told again after each pause.
+        holdOffUntil_ = std::chrono::steady_clock::now() + kOperatorPause;
+        const std::string where =
+            answer.status >= 300 && answer.status < 400
+                ? ", moved to " + (answer.location.empty() ? std::string("no address") : answer.location)
+                : std::string(", which is not 201 Created");
+        const std::string text = "SatNOGS DB at " + station_.url + " answered " + WhatCameBack(answer) + where +
+                                 ": set the submission URL to the database's telemetry address; " + waiting;
+        setState(SinkStatus::State::Refused, text);
+        tell(text);
+        return;
+    }
+    if (answer.retryAfter)
+        holdOffUntil_ = std::chrono::steady_clock::now() + *answer.retryAfter;
+    const std::string text =
+        answer.status == 0
+            ? "SatNOGS DB at " + station_.url + " unreachable, " + waiting + " (" + WhatCameBack(answer) + ")"
+            : "SatNOGS DB at " + station_.url + " answered " + WhatCameBack(answer) + ", " + waiting +
+                  (answer.retryAfter ? "; asked to wait " + std::to_string(answer.retryAfter->count()) + " s"
+                                     : std::string());
+    setState(SinkStatus::State::Waiting, text);
+    // A server that stays away is told once, not at every try.
+    const std::string failure = answer.status == 0 ? std::string("unreachable") : std::to_string(answer.status);
+    if (failure == toldFailure_ && !answer.retryAfter)
+        return;
+    toldFailure_ = failure;
+    tell(text);
+}
+
+FrameSubmitter::Outcome FrameSubmitter::Classify(const Answer& answer, bool went)
 {
     const long status = answer.status;
     // The database answers a frame it took with 201 Created, and nothing else.
     if (status == 201)
         return Outcome::Sent;
-    // No answer, a time-out, "too many requests" or a server error: later.
-    if (status == 0 || status == 408 || status == 429 || status >= 500)
-        return Outcome::Later;
+    // No answer to a request that left: the frame may have arrived.
+    if (status == 0)
+        return went ? Outcome::Lost : Outcome::NotTaken;
+    // A time-out the server told, "too many requests" or a server error: later.
+    if (status == 408 || status == 429 || status >= 500)
+        return Outcome::NotTaken;
     // The database's refusal of this frame would be the same next time.
     if (status >= 400)
         return Outcome::Refused;
     return Outcome::Misdirected;
 }
 
-FrameSubmitter::Answer FrameSubmitter::post(const std::string& body)
+int FrameSubmitter::BeforeRequest(void* data, char*, char*, int, int)
 {
-    return PostBody(curl_, body, kLongestAnswer);
+    // libcurl sends a request again by itself when a connection it kept
+    // closes without an answer; the frame may have arrived by then, and only
+    // the submitter may decide to post it again.
+    auto& request = *static_cast<Request*>(data);
+    long sentBytes = 0;
+    curl_easy_getinfo(static_cast<CURL*>(request.submitter.curl_), CURLINFO_REQUEST_SIZE, &sentBytes);
+    if (++request.sendings > 1 && sentBytes > 0)
+        return CURL_PREREQFUNC_ABORT;
+    return CURL_PREREQFUNC_OK;
+}
+
+int FrameSubmitter::Progress(void* data, long long, long long, long long, long long)
+{
+    auto& request = *static_cast<Request*>(data);
+    FrameSubmitter& submitter = request.submitter;
+    const auto now = std::chrono::steady_clock::now();
+    // A stop ends the request on its way at its deadline.
+    if (now.time_since_epoch().count() >= submitter.abortAt_.load())
+        return 1;
+    if (!request.slowTold && now - request.start >= submitter.times_.slow) {
+        request.slowTold = true;
+        submitter.away_ = true;
+        const std::string text = "SatNOGS DB at " + submitter.station_.url + " slow: no answer in " +
+                                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(submitter.times_.slow).count()) +
+                                 " s, " + Frames(submitter.queue_.waiting());
+        submitter.setState(SinkStatus::State::Waiting, text);
+        submitter.tell(text);
+    }
+    return 0;
+}
+
+FrameSubmitter::Answer FrameSubmitter::post(const std::string& body, bool& went)
+{
+    CURL* curl = static_cast<CURL*>(curl_);
+    Request request{*this};
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &request);
+    Answer answer = PostBody(curl_, body, kLongestAnswer);
+    long requestSize = 0;
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestSize);
+    went = requestSize > 0;
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, nullptr);
+    return answer;
 }
 
 }  // namespace norvane

@@ -8,35 +8,47 @@
 
 namespace norvane {
 
-// The beacons this station submitted in the last ten minutes, so that a copy
-// (the same beacon on a second channel, or heard again after a restart) is
-// not submitted again. Kept in the file `recent` beside the queue: a line per
-// beacon, its time and its information bytes in hex.
+// The beacons submitted lately, so that a copy (the same beacon on a second
+// channel, heard by another run on the same queue, or heard again after a
+// restart) is not submitted again. Two frames are one beacon when their
+// information bytes are equal and they were received within ten minutes of
+// each other. Kept in the file `recent` beside the queue: a line per beacon,
+// when it was noted, its receive time and its information bytes in hex.
+// Only the program that sends writes the file; others read it.
 class RecentSubmissions {
 public:
     static constexpr std::int64_t kWindowMilliseconds = 10 * 60 * 1000;
 
-    // Reads what the file holds of the last ten minutes before `nowMs` and
-    // writes the file again with only that.
-    void open(const std::string& dir, std::int64_t nowMs);
+    enum class Use { ReadOnly, Writing };
+    // Reads what the file in `dir` holds of what was noted in the last ten
+    // minutes before `nowMs`; Writing also writes the file again with only
+    // that, and notes go to it from then on. Opening again reads the file
+    // afresh: another program may have sent meanwhile.
+    void open(const std::string& dir, std::int64_t nowMs, Use use);
     ~RecentSubmissions();
 
-    // Whether an equal beacon was noted within the ten minutes before
-    // `nowMs`. `information` is the hex of the beacon's information bytes.
-    bool contains(std::string_view information, std::int64_t nowMs);
-    // Notes a beacon as submitted, in memory and in the file.
-    void note(std::string_view information, std::int64_t nowMs);
+    // Whether a beacon with these information bytes (hex), received within
+    // ten minutes of `receivedMs`, was noted within the ten minutes before `nowMs`.
+    bool contains(std::string_view information, std::int64_t receivedMs, std::int64_t nowMs);
+    // Notes a beacon as submitted: in memory, and in the file when writing.
+    // Written to disk (fdatasync) before it returns when `durably`.
+    void note(std::string_view information, std::int64_t receivedMs, std::int64_t nowMs, bool durably = false);
 
 private:
+    struct Noted {
+        std::int64_t notedMs = 0;
+        std::int64_t receivedMs = 0;
+    };
     void forgetBefore(std::int64_t oldestMs);
     // Writes the file anew with what the last ten minutes hold.
     void rewrite();
+    void closeFile();
 
     std::string path_;
     int fd_ = -1;
     std::size_t linesInFile_ = 0;
-    std::unordered_map<std::string, std::int64_t> last_;
-    std::deque<std::pair<std::int64_t, std::string>> order_;
+    std::unordered_map<std::string, Noted> last_;
+    std::deque<std::pair<Noted, std::string>> order_;
 };
 
 }  // namespace norvane

@@ -228,4 +228,23 @@ std::string_view SubmissionFrameOf(std::string_view body)
     return body.substr(from, body.find('&', from) - from);
 }
 
+std::optional<std::int64_t> SubmissionTimeOf(std::string_view body)
+{
+    static constexpr std::string_view kField = "&timestamp=";
+    const std::size_t at = body.find(kField);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view text = body.substr(at + kField.size(), body.find('&', at + kField.size()) - at - kField.size());
+    if (!IsTimestampText(text))
+        return std::nullopt;
+    // 2026-12-13T10%3A21%3A33.560Z: the date and time without their encoding.
+    const std::string plain = std::string(text.substr(0, 13)) + ':' + std::string(text.substr(16, 2)) + ':' +
+                              std::string(text.substr(21, 2));
+    const std::optional<std::int64_t> seconds = ParseUtcDateTime(plain, "T");
+    if (!seconds)
+        return std::nullopt;
+    const int milliseconds = (text[24] - '0') * 100 + (text[25] - '0') * 10 + (text[26] - '0');
+    return *seconds * 1000 + milliseconds;
+}
+
 }  // namespace norvane

@@ -59,4 +59,8 @@ bool IsSubmissionFormBody(std::string_view body);
 // when it has none.
 std::string_view SubmissionFrameOf(std::string_view body);
 
+// The receive time of a form body made by SubmissionFormBody, in milliseconds
+// since 1970-01-01 UTC; nothing when it has none.
+std::optional<std::int64_t> SubmissionTimeOf(std::string_view body);
+
 }  // namespace norvane

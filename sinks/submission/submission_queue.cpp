@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "submission_form.h"
 
@@ -105,7 +106,7 @@ std::uint64_t CountPending(int fd, std::uint64_t from, std::uint64_t& countedEnd
         if (got <= 0)
             break;
         for (ssize_t i = 0; i < got; ++i) {
-            if (lineStart && chunk[i] == SubmissionQueue::kPending)
+            if (lineStart && SubmissionQueue::IsWaitingMark(chunk[i]))
                 ++pending;
             lineStart = chunk[i] == '\n';
             if (lineStart)
@@ -116,7 +117,7 @@ std::uint64_t CountPending(int fd, std::uint64_t from, std::uint64_t& countedEnd
     // A line still being written counts once it is complete.
     if (!lineStart && at > countedEnd) {
         char first = 0;
-        if (::pread(fd, &first, 1, static_cast<off_t>(countedEnd)) == 1 && first == SubmissionQueue::kPending)
+        if (::pread(fd, &first, 1, static_cast<off_t>(countedEnd)) == 1 && SubmissionQueue::IsWaitingMark(first))
             --pending;
     }
     return pending;
@@ -194,7 +195,26 @@ bool SubmissionQueue::tryLead()
         return false;
     leading_ = true;
     forgetReading();
+    takeResend();
     return true;
+}
+
+void SubmissionQueue::takeResend()
+{
+    // Renamed first, so that one program takes the file, once.
+    const std::string taken = dir_ + "/resending";
+    if (::rename((dir_ + "/resend").c_str(), taken.c_str()) != 0)
+        return;
+    std::ifstream in(taken);
+    std::string line;
+    std::string lines;
+    while (std::getline(in, line))
+        if (line.size() > 1 && IsSubmissionFormBody(std::string_view(line).substr(1)))
+            lines += kOnItsWay + line.substr(1) + '\n';
+    std::lock_guard guard(appending_);
+    FileLock lock(appendFd_);
+    if (WriteAll(appendFd_, lines.data(), lines.size()) && ::fdatasync(appendFd_) == 0)
+        ::unlink(taken.c_str());
 }
 
 void SubmissionQueue::forgetReading()
@@ -243,12 +263,12 @@ std::optional<SubmissionQueue::Frame> SubmissionQueue::next()
             continue;
         }
         const std::uint64_t offset = bufferStart_ + scanned_;
-        if (end != begin && *begin == kPending) {
+        if (end != begin && IsWaitingMark(*begin)) {
             std::string body(begin + 1, end);
             if (IsSubmissionFormBody(body))
-                return Frame{offset, std::move(body)};
+                return Frame{offset, std::move(body), false, *begin};
         }
-        if (end != begin && *begin != kSent && *begin != kRefused)
+        if (end != begin && *begin != kSent && *begin != kRefused && *begin != kCopy && *begin != kUnanswered)
             return Frame{offset, std::string(begin + 1, end), true, *begin};
         // Sent, refused, or an empty line: passed over.
         scanned_ = static_cast<std::size_t>(end - buffer_.begin()) + 1;
@@ -264,6 +284,17 @@ bool SubmissionQueue::syncedUpTo(std::uint64_t end)
         return false;
     syncedEnd_ = size;
     return true;
+}
+
+bool SubmissionQueue::markWaiting(Frame& frame, char how, bool durably)
+{
+    frame.markByte = how;
+    // The frame is read again from the buffer until it is done: it must read as marked.
+    if (frame.offset >= bufferStart_ && frame.offset < bufferStart_ + buffer_.size())
+        buffer_[static_cast<std::size_t>(frame.offset - bufferStart_)] = how;
+    if (::pwrite(fileFd_, &how, 1, static_cast<off_t>(frame.offset)) != 1)
+        return false;
+    return !durably || ::fdatasync(fileFd_) == 0;
 }
 
 void SubmissionQueue::mark(const Frame& frame, char how)
@@ -306,6 +337,17 @@ std::uint64_t SubmissionQueue::countPending() const
 {
     std::uint64_t end = 0;
     return fileFd_ < 0 ? 0 : CountPending(fileFd_, 0, end);
+}
+
+bool SubmissionQueue::setAsideUnanswered(const Frame& frame)
+{
+    const std::string line = kPending + frame.body + '\n';
+    const int fd = ::open((dir_ + "/unanswered").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool kept = WriteAll(fd, line.data(), line.size()) && ::fdatasync(fd) == 0;
+    ::close(fd);
+    return kept;
 }
 
 void SubmissionQueue::setAside(std::string_view frameHex, long status, std::string_view answer)

@@ -70,12 +70,17 @@ bool SubmissionSink::loadEnded(TelemetryState&)
 
 SinkStatus SubmissionSink::status() const
 {
-    const FrameSubmitter::Counts counts = submitter_.counts();
-    SinkStatus status;
-    status.waiting = counts.waiting + pendingCount_;
-    if (status.waiting > 0)
+    SinkStatus status = submitter_.status();
+    status.waiting += pendingCount_;
+    if (status.waiting > 0 && status.state == SinkStatus::State::Idle)
         status.state = SinkStatus::State::Sending;
     return status;
+}
+
+void SubmissionSink::stop(std::chrono::steady_clock::time_point deadline)
+{
+    submitPending();
+    submitter_.stop(deadline);
 }
 
 void SubmissionSink::submitPending()

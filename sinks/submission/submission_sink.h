@@ -26,6 +26,9 @@ public:
     bool recordsFinal(TelemetryState& state, std::int32_t first, std::int32_t last) override;
     bool loadEnded(TelemetryState& state) override;
     SinkStatus status() const override;
+    // Queues the frames kept so far, then has the submitter make its last
+    // try by `deadline`; what it could not send stays in the queue.
+    void stop(std::chrono::steady_clock::time_point deadline) override;
 
     struct Counts {
         std::uint64_t untimed = 0;  // beacons without a receive time

@@ -334,8 +334,7 @@ TEST_F(SubmitTest, RecordingsAreSubmittedWithTheirReceiveTimesAcrossRuns)
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out, plain.out);
     EXPECT_NE(first.err.find("1 beacons without a receive time not submitted"), std::string::npos) << first.err;
-    EXPECT_NE(first.err.find("SatNOGS DB: 0 frames sent, 2 waiting"), std::string::npos) << first.err;
-    EXPECT_NE(first.err.find("2 frames wait in " + queueDir() + " for the next run"), std::string::npos)
+    EXPECT_NE(first.err.find("SatNOGS DB: 0 frames sent, 2 wait for the next run in " + queueDir()), std::string::npos)
         << first.err;
     EXPECT_EQ(sids.takenCount(), 0u);
 

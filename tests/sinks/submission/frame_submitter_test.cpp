@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -72,7 +73,7 @@ SubmissionStation QueuedStation()
 
 class FrameSubmitterTest : public ::testing::Test {
 protected:
-    std::unique_ptr<FrameSubmitter> open()
+    std::unique_ptr<FrameSubmitter> open(const std::string& state = "state")
     {
         SubmissionStation station;
         station.callsign = "DL0ABC";
@@ -82,12 +83,12 @@ protected:
         station.url = server.url();
         std::string problem;
         auto submitter = FrameSubmitter::Open(
-            station, dir.path("state"),
+            station, dir.path(state),
             [this](const std::string& text) {
                 std::lock_guard lock(toldMutex);
                 told += text + "\n";
             },
-            problem);
+            problem, times);
         EXPECT_TRUE(submitter) << problem;
         return submitter;
     }
@@ -115,8 +116,20 @@ protected:
         return frames;
     }
 
+    // How often the server took each frame, by its hex.
+    std::map<std::string, int> copiesTaken() const
+    {
+        std::map<std::string, int> copies;
+        for (const std::string& frame : takenFrames())
+            ++copies[frame];
+        return copies;
+    }
+
     TempDir dir;
     SubmissionTestServer server;
+    // Short, so that a lost answer costs the test a fraction of a second.
+    SubmitterTimes times{std::chrono::milliseconds(500), std::chrono::milliseconds(500), std::chrono::milliseconds(1000),
+                         std::chrono::milliseconds(3000)};
     std::mutex toldMutex;
     std::string told;
 };
@@ -147,13 +160,13 @@ TEST_F(FrameSubmitterTest, FramesWaitForAServerThatIsAwayOrBusy)
         SCOPED_TRACE(down ? "down" : "busy");
         const std::size_t before = server.takenCount();
         down ? server.setDown(true) : server.setBusy(true);
+        forgetTold();
         auto submitter = open();
         std::vector<std::string> frames;
         for (int id = 1; id <= 3; ++id) {
             frames.push_back(Frame(id + (down ? 0 : 100)));
             submitter->offer(frames.back(), 1797157293000);
         }
-        forgetTold();
         EXPECT_TRUE(waitForTold("SatNOGS DB at " + server.url() +
                                 (down ? " unreachable, 3 frames waiting (" : " answered HTTP 503 (busy), 3 frames waiting")))
             << toldText();
@@ -427,6 +440,195 @@ TEST_F(FrameSubmitterTest, TwoSubmittersOnOneQueueSendEachFrameOnce)
     const auto taken = takenFrames();
     EXPECT_EQ(std::set<std::string>(taken.begin(), taken.end()), frames);
     EXPECT_EQ(taken.size(), frames.size()) << "a frame went twice";
+}
+
+// Two runs on one queue (two receiver channels) hearing the same beacons:
+// whichever sends posts each beacon once, and the other copies are counted.
+TEST_F(FrameSubmitterTest, TwoRunsHearingTheSameBeaconsSendEachOnce)
+{
+    auto first = open();
+    auto second = open();
+    for (int id = 1; id <= 20; ++id) {
+        EXPECT_EQ(first->offer(Frame(id, 1), 1797157293000 + id), FrameSubmitter::Offer::Queued);
+        EXPECT_EQ(second->offer(Frame(id, 2), 1797157293100 + id), FrameSubmitter::Offer::Queued);
+    }
+    const FrameSubmitter::Counts a = first->finish();
+    const FrameSubmitter::Counts b = second->finish();
+    std::set<std::string> beacons;
+    for (const std::string& frame : takenFrames())
+        beacons.insert(frame.substr(32));
+    EXPECT_EQ(beacons.size(), 20u);
+    EXPECT_EQ(takenFrames().size(), 20u) << "a beacon went twice";
+    EXPECT_EQ(a.copies + b.copies, 20u);
+    EXPECT_EQ(a.sent + b.sent, 20u);
+}
+
+// A beacon is a copy only within ten minutes of receive time, as its form
+// body gives it, whoever queued it.
+TEST_F(FrameSubmitterTest, TheSameBytesReceivedElevenMinutesApartAreTwoBeacons)
+{
+    constexpr std::int64_t kEleven = 11 * 60 * 1000;
+    auto submitter = open();
+    EXPECT_EQ(submitter->offer(Frame(1, 0), 1797157293000), FrameSubmitter::Offer::Queued);
+    EXPECT_EQ(submitter->offer(Frame(1, 1), 1797157293000 + kEleven), FrameSubmitter::Offer::Queued);
+    EXPECT_EQ(submitter->offer(Frame(1, 2), 1797157293000 + 9 * 60 * 1000), FrameSubmitter::Offer::Copy);
+    submitter->finish();
+    EXPECT_EQ(takenFrames(), (std::vector<std::string>{Frame(1, 0), Frame(1, 1)}));
+}
+
+// The database cannot tell a frame posted twice from two beacons: a frame
+// whose answer was lost goes once more, before anything else, and after a
+// second lost answer it is set aside unposted, never a third time. A frame
+// whose answer came goes once.
+TEST_F(FrameSubmitterTest, AFrameWhoseAnswerIsLostReachesTheServerAtMostTwice)
+{
+    using Fate = SubmissionTestServer::AnswerFate;
+    struct Case {
+        const char* name;
+        bool keptConnection;  // a frame answered first, so that the connection is kept
+        Fate fate;
+        int answersLost;
+        int copiesOfFirst;
+        bool setAside;
+    } cases[] = {
+        {"answered late once", false, Fate::Late, 1, 2, false},
+        {"answered late always", false, Fate::Late, -1, 2, true},
+        {"dropped once", false, Fate::Dropped, 1, 2, false},
+        // libcurl itself would post again on a kept connection closed
+        // without an answer.
+        {"dropped twice on a kept connection", true, Fate::Dropped, 2, 2, true},
+    };
+    int id = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string state = std::string("state-") + std::to_string(id);
+        forgetTold();
+        auto submitter = open(state);
+        if (c.keptConnection) {
+            const std::size_t taken = server.takenCount();
+            submitter->offer(Frame(++id), 1797157293000);
+            ASSERT_TRUE(server.waitForTaken(taken + 1));
+            std::this_thread::sleep_for(100ms);  // its answer read
+        }
+        server.setAnswerFate(c.fate, 900ms, c.answersLost);
+        const std::string first = Frame(++id);
+        const std::string second = Frame(++id);
+        const std::size_t before = server.takenCount();
+        submitter->offer(first, 1797157293000);
+        ASSERT_TRUE(server.waitForTaken(before + 1));
+        if (c.setAside) {
+            ASSERT_TRUE(waitForTold("set aside in " + dir.path(state) + "/unanswered")) << toldText();
+        }
+        server.setAnswerFate(Fate::Given);
+        submitter->offer(second, 1797157293000);
+        const FrameSubmitter::Counts counts = submitter->finish();
+        const auto copies = copiesTaken();
+        EXPECT_EQ(copies.at(first), c.copiesOfFirst);
+        EXPECT_EQ(copies.at(second), 1);
+        EXPECT_EQ(counts.unanswered, c.setAside ? 1u : 0u);
+        EXPECT_EQ(counts.waiting, 0u);
+        const std::string unanswered = dir.read(state + "/unanswered");
+        EXPECT_EQ(!unanswered.empty(), c.setAside) << unanswered;
+        if (c.setAside) {
+            EXPECT_NE(unanswered.find("&frame=" + first + "&"), std::string::npos) << unanswered;
+        }
+    }
+}
+
+// A run that ended during a request leaves its frame marked on its way: the
+// next run tries it once more, or sets it aside when it went twice. Moved
+// to `resend` by the operator, set-aside frames are tried once more.
+TEST_F(FrameSubmitterTest, FramesOnTheirWayWhenARunEndedAreTriedOnceMore)
+{
+    const SubmissionStation station = QueuedStation();
+    const auto line = [&](char mark, int id) { return mark + SubmissionFormBody(station, Frame(id), 0, "0.3") + "\n"; };
+    std::filesystem::create_directories(dir.path("state"));
+    std::ofstream(dir.path("state/queue")) << line('S', 1) << line('T', 2) << line('C', 3) << line('U', 4)
+                                           << line('R', 5) << line('A', 6) << line('P', 7);
+    FrameSubmitter::Counts counts = open()->finish();
+    EXPECT_EQ(takenFrames(), (std::vector<std::string>{Frame(2), Frame(7)}));
+    EXPECT_EQ(counts.unanswered, 1u);
+    EXPECT_EQ(dir.read("state/unanswered"), line('P', 4));
+    EXPECT_NE(toldText().find("1 frames went twice without an answer and are set aside in " + dir.path("state") +
+                              "/unanswered, not posted a third time"),
+              std::string::npos)
+        << toldText();
+
+    std::filesystem::rename(dir.path("state/unanswered"), dir.path("state/resend"));
+    counts = open()->finish();
+    EXPECT_EQ(takenFrames(), (std::vector<std::string>{Frame(2), Frame(7), Frame(4)}));
+    EXPECT_EQ(counts.waiting, 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("state/resend")));
+}
+
+// A stop, and the end of the input, end a request that hangs by their
+// deadline; the frame stays in the queue for the next run, which tries it
+// once more (the hung server may have kept it).
+TEST_F(FrameSubmitterTest, AHungServerHoldsUpNeitherAStopNorTheEndOfTheInput)
+{
+    using Fate = SubmissionTestServer::AnswerFate;
+    times.answer = 30s;
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stop" : "end of the input");
+        const std::string state = stop ? "state-stop" : "state-end";
+        const std::string frame = Frame(stop ? 201 : 202);
+        forgetTold();
+        server.setAnswerFate(Fate::Hung);
+        {
+            auto submitter = open(state);
+            const std::size_t taken = server.takenCount();
+            submitter->offer(frame, 1797157293000);
+            ASSERT_TRUE(server.waitForTaken(taken + 1));
+            const auto start = std::chrono::steady_clock::now();
+            if (stop)
+                submitter->stop(start + 300ms);
+            const FrameSubmitter::Counts counts = submitter->finish();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, stop ? 2s : times.ending + 2s);
+            EXPECT_EQ(counts.waiting, 1u);
+            EXPECT_EQ(counts.sent, 0u);
+        }
+        EXPECT_NE(toldText().find("SatNOGS DB: 0 frames sent, 1 wait for the next run in " + dir.path(state)),
+                  std::string::npos)
+            << toldText();
+        server.setAnswerFate(Fate::Given);
+        EXPECT_EQ(open(state)->finish().sent, 1u);
+        EXPECT_EQ(copiesTaken().at(frame), 2);
+    }
+}
+
+// The journal hears of a server that is away once, not at every try; of a
+// request without an answer for the time set as slow; and of the server
+// being back.
+TEST_F(FrameSubmitterTest, UnreachableSlowAndBackAreEachToldOnce)
+{
+    using Fate = SubmissionTestServer::AnswerFate;
+    times.answer = 5s;
+    const auto count = [this](const std::string& text) {
+        const std::string all = toldText();
+        int found = 0;
+        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    server.setDown(true);
+    auto submitter = open();
+    submitter->offer(Frame(1), 1797157293000);
+    ASSERT_TRUE(waitForTold("SatNOGS DB at " + server.url() + " unreachable, 1 frames waiting (")) << toldText();
+    std::this_thread::sleep_for(3500ms);  // tries after 1 and 2 s
+    server.setDown(false);
+    ASSERT_TRUE(waitForTold("SatNOGS DB at " + server.url() + " back, 0 frames waiting")) << toldText();
+    EXPECT_EQ(count(" unreachable, "), 1) << toldText();
+    EXPECT_EQ(submitter->status().state, SinkStatus::State::Sending);
+
+    server.setAnswerFate(Fate::Late, 3000ms, 1);
+    submitter->offer(Frame(2), 1797157293000);
+    ASSERT_TRUE(waitForTold("SatNOGS DB at " + server.url() + " slow: no answer in 1 s, 1 frames waiting"))
+        << toldText();
+    EXPECT_EQ(submitter->status().state, SinkStatus::State::Waiting);
+    ASSERT_TRUE(server.waitForTaken(2));
+    submitter->finish();
+    EXPECT_EQ(count(" back, 0 frames waiting"), 2) << toldText();
+    EXPECT_EQ(takenFrames(), (std::vector<std::string>{Frame(1), Frame(2)}));
 }
 
 }  // namespace

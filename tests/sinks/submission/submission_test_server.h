@@ -5,8 +5,10 @@
 // the satellite database does (form body, required fields and their forms),
 // answers 201 with an empty body or 400 with the reason, and keeps what it
 // took in order. It can be told to be down (no connection), to answer 503,
-// or to refuse chosen frames. Connections are kept alive. No test framework
-// in here, so that the benchmark shares it.
+// or to refuse chosen frames; and, as a database whose answers go astray, to
+// keep a frame and then hang, answer late or drop the connection without an
+// answer. Connections are kept alive. No test framework in here, so that the
+// benchmark shares it.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -79,6 +81,20 @@ public:
     }
     // Every request answered 503, as a server that is overloaded.
     void setBusy(bool busy) { busy_ = busy; }
+
+    // What becomes of the answer to a frame the server took (it is kept
+    // before this): sent at once, after a delay, never (the connection
+    // hangs until the behaviour changes, then closes), or lost with the
+    // connection, closed at once.
+    // `times`: for that many answers, then they are given again; -1: until changed.
+    enum class AnswerFate { Given, Late, Hung, Dropped };
+    void setAnswerFate(AnswerFate fate, std::chrono::milliseconds delay = std::chrono::milliseconds(0), int times = -1)
+    {
+        std::lock_guard lock(mutex_);
+        fate_ = fate;
+        delay_ = delay;
+        fateLeft_ = times;
+    }
 
     // Every request gets this answer, its frame not taken, until cleared:
     // what a server that is not the database, or one that asks for time, says.
@@ -293,9 +309,42 @@ private:
             const std::string body = in.substr(headEnd + 4, length);
             in.erase(0, headEnd + 4 + length);
             const std::string answer = answerFor(head, body);
+            if (!answerSurvives())
+                return close(fd);
             if (::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer.size()))
                 return close(fd);
         }
+    }
+
+    // Waits as the answer's fate asks; false when it is not to be sent.
+    bool answerSurvives()
+    {
+        AnswerFate fate = AnswerFate::Given;
+        std::chrono::milliseconds delay{0};
+        {
+            std::lock_guard lock(mutex_);
+            fate = fate_;
+            delay = delay_;
+            if (fateLeft_ > 0 && --fateLeft_ == 0)
+                fate_ = AnswerFate::Given;
+        }
+        switch (fate) {
+        case AnswerFate::Given:
+            return true;
+        case AnswerFate::Late:
+            std::this_thread::sleep_for(delay);
+            return !stopping_;
+        case AnswerFate::Hung:
+            for (;;) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::lock_guard lock(mutex_);
+                if (stopping_ || fate_ != AnswerFate::Hung)
+                    return false;
+            }
+        case AnswerFate::Dropped:
+            return false;
+        }
+        return true;
     }
 
     std::string answerFor(const std::string& head, const std::string& body)
@@ -382,6 +431,9 @@ private:
     std::vector<SubmissionFields> taken_;
     std::vector<std::string> bad_;
     std::optional<Canned> canned_;
+    AnswerFate fate_ = AnswerFate::Given;
+    std::chrono::milliseconds delay_{0};
+    int fateLeft_ = -1;
     std::vector<std::chrono::steady_clock::time_point> cannedTimes_;
     std::thread acceptor_;
     std::vector<std::thread> handlers_;
