@@ -5,15 +5,18 @@
 #include <cstring>
 
 #include "decoder/version.h"
+#include "sinks/submission/submission_form.h"
 #include "sinks/influx/influx_sender.h"
 
 namespace norvane {
 namespace {
 
+// A mistake in the settings is told in a line, which a service's journal
+// shows as it is.
 int UsageError(const std::string& problem)
 {
-    std::fprintf(stderr, "norvane-decode: %s\n%s", problem.c_str(), kDecodeUsage);
-    return 2;
+    std::fprintf(stderr, "norvane-decode: %s (norvane-decode --help lists the options)\n", problem.c_str());
+    return kSettingsErrorStatus;
 }
 
 int OutputFailed()
@@ -44,7 +47,8 @@ ParsedDecodeOptions ParseDecodeOptions(int argc, char** argv)
             const bool shown = std::printf("norvane-decode %s (%s)\n", kVersion, kReleaseDate) > 0;
             return Parsed(shown && std::fflush(stdout) == 0 ? 0 : OutputFailed());
         } else if (!hasValue && (arg == "--influx-url" || arg == "--influx-db" || arg == "--connect" ||
-                                 arg == "--record")) {
+                                 arg == "--record" || arg == "--station" || arg == "--influx-user" ||
+                                 arg == "--influx-password-file")) {
             return Parsed(UsageError(arg + " needs a value"));
         } else if (arg == "--json") {
             options.json = true;
@@ -60,6 +64,20 @@ ParsedDecodeOptions ParseDecodeOptions(int argc, char** argv)
             options.influxDb = argv[++i];
             if (options.influxDb->empty())
                 return Parsed(UsageError("--influx-db needs a database name"));
+        } else if (arg == "--influx-user" && hasValue) {
+            options.influxUser = argv[++i];
+            if (options.influxUser.empty())
+                return Parsed(UsageError("--influx-user needs a user name"));
+        } else if (arg == "--influx-password-file" && hasValue) {
+            options.influxPasswordFile = argv[++i];
+            if (options.influxPasswordFile.empty())
+                return Parsed(UsageError("--influx-password-file needs a file name"));
+        } else if (arg == "--station" && hasValue) {
+            options.station = argv[++i];
+            if (!IsStationCallsign(options.station))
+                return Parsed(UsageError("--station takes 1 to 45 printable characters, without blanks at either end"));
+        } else if (arg == "--check") {
+            options.check = true;
         } else if (arg == "--unique") {
             options.unique = true;
         } else if (arg == "--retry") {
@@ -82,8 +100,6 @@ ParsedDecodeOptions ParseDecodeOptions(int argc, char** argv)
     }
     if (options.server && !options.files.empty())
         return Parsed(UsageError("--connect takes no files"));
-    if (options.server && options.unique)
-        return Parsed(UsageError("--unique goes with files"));
     if (!options.server && (options.retry || !options.recordPath.empty()))
         return Parsed(UsageError("--record and --retry go with --connect"));
     if (options.json && (options.influx || !options.influxUrl.empty()))
@@ -92,11 +108,25 @@ ParsedDecodeOptions ParseDecodeOptions(int argc, char** argv)
         return Parsed(UsageError("--csv-times goes without --json, --influx and --influx-url"));
     if (options.influxDb && options.influxUrl.empty())
         return Parsed(UsageError("--influx-db goes with --influx-url"));
+    if ((!options.influxUser.empty() || !options.influxPasswordFile.empty()) && options.influxUrl.empty())
+        return Parsed(UsageError("--influx-user and --influx-password-file go with --influx-url"));
+    // A station that would run for months without submitting is told now.
+    if (options.submission.submit) {
+        if (const std::string missing = MissingStationSettings(options.submission.station); !missing.empty())
+            return Parsed(UsageError("--submit needs these station settings: " + missing));
+    }
     if (!options.server && options.files.empty()) {
-        std::fputs(kDecodeUsage, stderr);
-        return Parsed(2);
+        std::fprintf(stderr, "norvane-decode: nothing to read: give FILE... or --connect HOST[:PORT]\n%s", kDecodeUsage);
+        return Parsed(kSettingsErrorStatus);
     }
     return parsed;
+}
+
+std::string StationName(const DecodeOptions& options)
+{
+    if (!options.station.empty())
+        return options.station;
+    return IsStationCallsign(options.submission.station.callsign) ? options.submission.station.callsign : "";
 }
 
 }  // namespace norvane

@@ -35,8 +35,12 @@ const LongOption* FindOption(const std::vector<LongOption>& options, std::string
     return found == options.end() ? nullptr : &*found;
 }
 
-// Options that show something and end the program, and the file's own.
-bool OnlyOnTheCommandLine(std::string_view name) { return name == "config" || name == "help" || name == "version"; }
+// Options that show something and end the program, the dry run of the
+// file's settings, and the file's own.
+bool OnlyOnTheCommandLine(std::string_view name)
+{
+    return name == "config" || name == "help" || name == "version" || name == "check";
+}
 
 }  // namespace
 

@@ -49,7 +49,8 @@ struct OptionFileRead {
 // `key = value`, a `#` comment nor blank, a value other than yes or no for an
 // option without one, and a value that is missing or holds a control
 // character are refused. The options that only show something (help,
-// version) and `config` itself have no place in a file.
+// version), the dry run of a file's settings (check) and `config` itself
+// have no place in a file.
 OptionFileRead ParseOptionText(std::string_view text, const std::string& fileName,
                                const std::vector<LongOption>& options);
 

@@ -307,6 +307,23 @@ std::vector<std::string> BeaconCopies::HeardBy(std::int32_t number) const
     return names;
 }
 
+void BeaconCopies::StartHeardBy()
+{
+    kept_.resize(0);
+    copies_.resize(0);
+    recordsBefore_ = 0;
+}
+
+void BeaconCopies::NoteHeardBy(const std::vector<std::uint32_t>& stations)
+{
+    Kept& first = kept_.emplace_back();
+    first = Kept{stations.empty() ? kNone : stations.front(), kNone};
+    for (std::size_t i = 1; i < stations.size(); ++i) {
+        copies_.emplace_back() = Copy{stations[i], first.lastCopy};
+        first.lastCopy = static_cast<std::uint32_t>(copies_.size() - 1);
+    }
+}
+
 void KeepFirstCopyOnly(TelemetryState& state, const InformationField& field, std::uint32_t prepared)
 {
     const std::string& station = state.ObserverText.empty() ? state.SourceName : state.ObserverText;

@@ -89,6 +89,7 @@ public:
     class DeferredBatch {
     public:
         std::size_t size() const { return beacons_.size(); }
+        const std::vector<DeferredBeacon>& beacons() const { return beacons_; }
 
     private:
         friend class BeaconCopies;
@@ -118,6 +119,14 @@ public:
     // record is: it reads nothing that moving the store changes.
     void HeardByStationsOfBeacon(std::int32_t beacon, std::vector<std::uint32_t>& stations) const;
     const std::vector<std::string>& StationNames() const { return stations_; }
+
+    // A live load tells its copies apart by the time they came (LiveCopies)
+    // rather than here, and keeps here only who heard the records it hands
+    // to the sinks, which ask as they would in any load: StartHeardBy forgets
+    // the records handed before, NoteHeardBy tells who heard the store's next
+    // record (station numbers as deferred, the first hearer first).
+    void StartHeardBy();
+    void NoteHeardBy(const std::vector<std::uint32_t>& stations);
     // Whether record `number` was heard exactly twice. Told without counting
     // the copies: a beacon heard a million times costs no more per copy than
     // one heard twice.

@@ -1,5 +1,6 @@
 #include "kiss_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -17,7 +18,15 @@ ClientResult RunKissClient(const HostPort& server, bool retry, LiveFeed& feed, K
     const auto waitBeforeRetry = [&](const std::string& why) {
         const auto seconds = delay.next();
         events.status(RetryingStatus(why, seconds.count()));
-        return StopSignal::Sleep(seconds);
+        const auto until = std::chrono::steady_clock::now() + seconds;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return true;
+            if (!StopSignal::Sleep(std::min(left, KissClientEvents::kQuietTick)))
+                return false;
+            events.quiet();
+        }
     };
 
     for (;;) {
@@ -33,6 +42,7 @@ ClientResult RunKissClient(const HostPort& server, bool retry, LiveFeed& feed, K
             continue;
         }
         events.status(ConnectedStatus(server.text()));
+        connection.source->setQuietCall(KissClientEvents::kQuietTick, [&events] { events.quiet(); });
         delay.reset();
         if (!events.connected())
             return {ClientEnd::Ended, {}};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "decoder/live_feed.h"
@@ -17,6 +18,10 @@ public:
     virtual bool connected() { return true; }
     // After every piece of bytes handed to the feed; false ends the client.
     virtual bool received() { return true; }
+    // About every kQuietTick while nothing arrives (a silent connection, a
+    // wait before the next try), so that what waits for more input can go.
+    virtual void quiet() {}
+    static constexpr std::chrono::milliseconds kQuietTick{250};
 };
 
 enum class ClientEnd {

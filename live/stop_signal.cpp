@@ -7,20 +7,34 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace norvane {
 namespace {
 
 volatile std::sig_atomic_t stopAsked = 0;
 int pipeFds[2] = {-1, -1};
+// The last-resort end: the alarm's length (0: none), status and message.
+volatile std::sig_atomic_t endAfterSeconds = 0;
+volatile std::sig_atomic_t endStatus = 0;
+const char* volatile endMessage = "";
 
 extern "C" void OnStopSignal(int)
 {
     const int saved = errno;
+    if (stopAsked == 0 && endAfterSeconds > 0)
+        ::alarm(static_cast<unsigned>(endAfterSeconds));
     stopAsked = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(pipeFds[1], &byte, 1);
     errno = saved;
+}
+
+extern "C" void OnStopTooLong(int)
+{
+    const char* message = endMessage;
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, message, std::strlen(message));
+    ::_exit(endStatus);
 }
 
 }  // namespace
@@ -37,6 +51,18 @@ void StopSignal::Install()
     action.sa_flags = 0;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+}
+
+void StopSignal::EndAtLatest(unsigned seconds, int status, const char* message)
+{
+    endMessage = message;
+    endStatus = status;
+    struct sigaction action {};
+    action.sa_handler = OnStopTooLong;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(SIGALRM, &action, nullptr);
+    endAfterSeconds = static_cast<std::sig_atomic_t>(seconds);
 }
 
 bool StopSignal::stopped() { return stopAsked != 0; }

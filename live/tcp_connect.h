@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "decoder/byte_source.h"
 #include "host_port.h"
+#include "watched_fd_source.h"
 
 namespace norvane {
 
 struct TcpConnection {
-    std::unique_ptr<ByteSource> source;  // null when no connection was made
+    std::unique_ptr<WatchedFdSource> source;  // null when no connection was made
     std::string problem;                 // why, in plain words
     bool stopped = false;                // a stop (StopSignal) came first
 };

@@ -23,11 +23,14 @@ std::size_t WatchedFdSource::read(std::uint8_t* buffer, std::size_t size, std::e
             return 0;
         }
         pollfd watch[2] = {{fd_, POLLIN, 0}, {StopSignal::fd(), POLLIN, 0}};
-        const int ready = ::poll(watch, StopSignal::fd() >= 0 ? 2 : 1, -1);
+        const int wait = quietCall_ ? static_cast<int>(quietEvery_.count()) : -1;
+        const int ready = ::poll(watch, StopSignal::fd() >= 0 ? 2 : 1, wait);
         if (ready < 0 && errno != EINTR) {
             error = std::error_code(errno, std::generic_category());
             return 0;
         }
+        if (ready == 0 && quietCall_)
+            quietCall_();
         if (ready <= 0 || watch[0].revents == 0)
             continue;
         const ssize_t got = ::read(fd_, buffer, size);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
+
 #include "decoder/byte_source.h"
 
 namespace norvane {
@@ -16,9 +19,19 @@ public:
 
     std::size_t read(std::uint8_t* buffer, std::size_t size, std::error_code& error) override;
 
+    // While a read waits, `call` runs every `every` that nothing arrives:
+    // what waits for more input (records held for their copies) can go on.
+    void setQuietCall(std::chrono::milliseconds every, std::function<void()> call)
+    {
+        quietEvery_ = every;
+        quietCall_ = std::move(call);
+    }
+
 private:
     int fd_;
     bool owned_;
+    std::chrono::milliseconds quietEvery_{0};
+    std::function<void()> quietCall_;
 };
 
 }  // namespace norvane

@@ -6,6 +6,10 @@ namespace norvane {
 
 bool RecordRelease::drain(TelemetryState& state)
 {
+    if (liveCopies_) {
+        releaseLive(state, LiveCopies::Clock::now(), false);
+        return ok_;
+    }
     if (!state.Copies.batched()) {
         release(state);
         return ok_;
@@ -81,8 +85,31 @@ void RecordRelease::release(TelemetryState& state)
     state.RecordCount = 0;
 }
 
+void RecordRelease::releaseLive(TelemetryState& state, LiveCopies::Clock::time_point now, bool all)
+{
+    // Nothing is held when no sink waits for who heard the records.
+    const bool hold = sinks_.namesWhoHeard();
+    liveCopies_->admit(state, now, hold);
+    tell(state, false);
+    state.RecordCount = 0;
+    if (hold && liveCopies_->releaseSettled(state, now, all) > 0)
+        tell(state, true);
+    state.RecordCount = 0;
+}
+
+bool RecordRelease::releaseSettled(TelemetryState& state)
+{
+    if (liveCopies_)
+        releaseLive(state, LiveCopies::Clock::now(), false);
+    return ok_;
+}
+
 bool RecordRelease::finishLoad(TelemetryState& state)
 {
+    if (liveCopies_) {
+        releaseLive(state, LiveCopies::Clock::now(), true);
+        return sinks_.loadEnded(state) && ok_;
+    }
     if (state.Copies.batched()) {
         handOver(state);
         releaseHandedOver(state);

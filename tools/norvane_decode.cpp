@@ -5,6 +5,7 @@
 // as the line protocol of a time-series database, as soon as it is decoded;
 // such a database; frame submission.
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,8 +17,10 @@
 #include <QLocale>
 
 #include "cli/decode_options.h"
+#include "cli/influx_credentials.h"
 #include "cli/influx_upload.h"
 #include "cli/option_file.h"
+#include "cli/station_check.h"
 #include "cli/submission_run.h"
 #include "decoder/decode_targets.h"
 #include "decoder/field_table.h"
@@ -38,6 +41,13 @@
 namespace {
 
 using norvane::DecodeOptions;
+using namespace std::chrono_literals;
+
+// A stop gives each server one last try of this long, and ends the program
+// at the latest this long after the signal, whatever a server does: a
+// service manager waits a while and then kills, losing what memory holds.
+constexpr auto kLastTry = 2s;
+constexpr unsigned kLongestStopSeconds = 5;
 
 // A bound on the beacons that the files hold: each takes a frame and a frame
 // end in a KISS log, and more in any other form. Streams add none.
@@ -67,6 +77,12 @@ public:
 private:
     int decodeFiles();
     int decodeConnection();
+    // The input has ended (a stop signal among the ways): the destinations
+    // finish and say what they sent and what waits; the exit status.
+    int finish(int decodeStatus);
+    // Stop signals end the input cleanly, and the program within
+    // kLongestStopSeconds.
+    static void TakeStopSignals();
     int outputFailed() const;
     // What the read decoded so far goes to the sinks; false when one failed.
     bool drain() { return release_.drain(state_); }
@@ -91,6 +107,9 @@ private:
         explicit ClientEvents(DecodeRun& run) : run_(run) {}
         void status(const std::string& text) override { std::fprintf(stderr, "norvane-decode: %s\n", text.c_str()); }
         bool received() override { return run_.drain(); }
+        // Records held for their copies go once settled, also when nothing
+        // more arrives (the sinks' failure ends the client at the next piece).
+        void quiet() override { run_.release_.releaseSettled(run_.state_); }
         // The load starts with the first connection (the CSV header comes
         // with it), so that a server that cannot be reached leaves the output
         // empty.
@@ -118,16 +137,32 @@ private:
     std::unique_ptr<norvane::InfluxUpload> upload_;
     std::unique_ptr<norvane::SubmissionRun> submission_;
     norvane::InputStart liveInput_;
+    // Who heard what this station receives and its own recordings ("": the
+    // names of its files and servers).
+    const std::string station_;
 };
 
-DecodeRun::DecodeRun(const DecodeOptions& options) : options_(options)
+void DecodeRun::TakeStopSignals()
+{
+    norvane::StopSignal::Install();
+    norvane::StopSignal::EndAtLatest(
+        kLongestStopSeconds, 0,
+        "norvane-decode: stopping took 5 s; ending now (what was not sent waits on disk for the next run)\n");
+}
+
+DecodeRun::DecodeRun(const DecodeOptions& options) : options_(options), station_(norvane::StationName(options))
 {
     state_.CountEachBeaconOnce = options.unique;
     if (options.unique) {
         // Records leave the store as they are released or held.
         state_.Copies.setBatched(true);
-        state_.Copies.setTableHint(norvane::AdviseHugePages);
+        if (options.server)
+            release_.settleCopiesLive();  // a load without end: copies are told apart by time
+        else
+            state_.Copies.setTableHint(norvane::AdviseHugePages);
     }
+    if (options.server || !options.influxUrl.empty() || options.submission.submit)
+        TakeStopSignals();
     norvane::InitFieldTable(state_, noWindow_);
 
     static char outBuffer[1 << 16];
@@ -142,8 +177,6 @@ DecodeRun::DecodeRun(const DecodeOptions& options) : options_(options)
                                                     norvane::DecimalSeparatorByte(QLocale::system()), state_);
         sinks_.add(*text_);
     } else {
-        // A stop ends the input; what was decoded is still sent.
-        norvane::StopSignal::Install();
         upload_ = std::make_unique<norvane::InfluxUpload>(state_, options.influxUrl,
                                                           options.influxDb.value_or("norvane"),
                                                           options.server.has_value(), options.recordPath);
@@ -157,12 +190,22 @@ DecodeRun::DecodeRun(const DecodeOptions& options) : options_(options)
     }
 }
 
-int DecodeRun::run()
+int DecodeRun::run() { return finish(options_.server ? decodeConnection() : decodeFiles()); }
+
+int DecodeRun::finish(int decodeStatus)
 {
-    const int status = options_.server ? decodeConnection() : decodeFiles();
+    // After a stop signal each destination gets one last try, cut off at
+    // the deadline, and keeps what it could not deliver for the next run;
+    // their finish then only tells how it went.
+    const bool stopped = norvane::StopSignal::stopped();
+    if (stopped)
+        sinks_.stop(std::chrono::steady_clock::now() + kLastTry);
     if (submission_)
         submission_->finish();
-    return upload_ ? upload_->finish(status) : status;
+    const int status = upload_ ? upload_->finish(decodeStatus) : decodeStatus;
+    // A station stopped by its service manager has done its work: what
+    // waits is on disk, and the next run sends it.
+    return stopped ? decodeStatus : status;
 }
 
 int DecodeRun::outputFailed() const
@@ -201,10 +244,17 @@ int DecodeRun::decodeFiles()
     bool readFailed = false;
     for (const std::string& path : files) {
         state_.InputPath = path;
-        // Who heard a stream's beacons: the name as given, "-" for standard
-        // input (a log file's reader sets it too).
-        state_.SourceName = norvane::FileNameOf(path);
-        sinks_.inputStarted(state_, norvane::FileInputStart(path, state_.RecordCount + 1));
+        norvane::InputStart input = norvane::FileInputStart(path, state_.RecordCount + 1);
+        // Who heard a stream's beacons: the station, for what it received
+        // itself, else the name as given, "-" for standard input (a log
+        // file's reader sets it too). A frame export keeps the name of the
+        // file that gathered other stations' frames.
+        const bool heardHere = !station_.empty() && input.ownRecording;
+        if (heardHere)
+            input.name = station_;
+        state_.SourceName = input.name;
+        state_.ObserverText.clear();
+        sinks_.inputStarted(state_, input);
         norvane::ReadResult read;
         // A FIFO or a device (a serial port) is a KISS stream shown as it
         // arrives, like standard input; telling log forms apart would wait
@@ -215,13 +265,16 @@ int DecodeRun::decodeFiles()
             text_->setFlushEachLine(!regular);
         release_.setLive(!regular);
         if (path == "-") {
-            norvane::StopSignal::Install();
-            norvane::WatchedFdSource input(0, false);
-            read = norvane::ReadKiss(state_, input, targets, &monitor);
+            TakeStopSignals();
+            norvane::WatchedFdSource stream(0, false);
+            read = norvane::ReadKiss(state_, stream, targets, &monitor);
         } else {
             std::string skipped;
-            read = regular ? norvane::ReadLogFile(state_, path, targets, norvane::FileKinds::Any, &monitor, &skipped)
-                           : norvane::ReadKissFile(state_, path, targets, norvane::FileKinds::Any, &monitor);
+            // A KISS log of the station's own is read as the KISS log it
+            // was found to be, under the station's name.
+            read = regular && !heardHere
+                       ? norvane::ReadLogFile(state_, path, targets, norvane::FileKinds::Any, &monitor, &skipped)
+                       : norvane::ReadKissFile(state_, path, targets, norvane::FileKinds::Any, &monitor);
             if (!skipped.empty())
                 std::fprintf(stderr, "norvane-decode: %s\n", skipped.c_str());
         }
@@ -246,7 +299,6 @@ int DecodeRun::decodeFiles()
 
 int DecodeRun::decodeConnection()
 {
-    norvane::StopSignal::Install();
     std::unique_ptr<norvane::KissRecordingFile> recording;
     if (!options_.recordPath.empty()) {
         std::error_code error;
@@ -260,10 +312,11 @@ int DecodeRun::decodeConnection()
     if (text_)
         text_->setFlushEachLine(true);
     release_.setLive(true);
-    // Who heard the frames: the recording, which can be sent again later as
-    // the same points, else the server.
-    state_.SourceName =
-        options_.recordPath.empty() ? options_.server->text() : norvane::FileNameOf(options_.recordPath);
+    // Who heard the frames: the station, else the recording, which can be
+    // sent again later as the same points, else the server.
+    state_.SourceName = !station_.empty()            ? station_
+                        : options_.recordPath.empty() ? options_.server->text()
+                                                      : norvane::FileNameOf(options_.recordPath);
     liveInput_.path = options_.recordPath.empty() ? options_.server->text() : options_.recordPath;
     liveInput_.name = state_.SourceName;
     liveInput_.times = norvane::ReceiveTimes::FromArrival;
@@ -306,17 +359,26 @@ int main(int argc, char** argv)
     const std::vector<norvane::ReplacingOptions> replacing = {
         {{"json", "csv-times", "influx", "influx-url"}, {"json", "csv-times", "influx", "influx-url", "influx-db"}}};
     norvane::ConfigMerge config(argc, argv, norvane::kDecodeUsage, replacing);
-    if (config.problem() == norvane::ConfigMerge::Problem::Usage) {
-        std::fprintf(stderr, "norvane-decode: %s\n%s", config.message().c_str(), norvane::kDecodeUsage);
-        return 2;
-    }
-    if (config.problem() == norvane::ConfigMerge::Problem::File) {
+    // Both are mistakes in the settings, told in a line.
+    if (config.problem() != norvane::ConfigMerge::Problem::None) {
         std::fprintf(stderr, "norvane-decode: %s\n", config.message().c_str());
-        return 1;
+        return norvane::kSettingsErrorStatus;
     }
     const norvane::ParsedDecodeOptions parsed = norvane::ParseDecodeOptions(config.argc(), config.argv());
     if (parsed.exitStatus)
         return *parsed.exitStatus;
+    if (parsed.options.check)
+        return norvane::CheckStation(parsed.options, stdout);
+    if (!parsed.options.influxUrl.empty()) {
+        // A password file that cannot be used is a mistake in the settings,
+        // told before any input is read.
+        const norvane::InfluxCredentialsRead credentials =
+            norvane::ReadInfluxCredentials(parsed.options.influxUser, parsed.options.influxPasswordFile);
+        if (!credentials.problem.empty()) {
+            std::fprintf(stderr, "norvane-decode: %s\n", credentials.problem.c_str());
+            return norvane::kSettingsErrorStatus;
+        }
+    }
     DecodeRun run(parsed.options);
     return run.run();
 }

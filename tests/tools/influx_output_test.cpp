@@ -96,7 +96,7 @@ TEST_F(InfluxOutputTest, OptionsThatDoNotGoTogether)
     };
     for (const auto& c : cases) {
         const ProgramRun run = Decode(c.args);
-        EXPECT_EQ(run.status, 2) << c.name << ": " << run.err;
+        EXPECT_EQ(run.status, 78) << c.name << ": " << run.err;
         EXPECT_EQ(run.out, "") << c.name;
         EXPECT_NE(run.err.find(c.saying), std::string::npos) << c.name << ": " << run.err;
         EXPECT_EQ(run.err.find("s3cret"), std::string::npos) << c.name << ": a password is never repeated";

@@ -17,6 +17,8 @@
 namespace norvane::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 ProgramRun Decode(const std::vector<std::string>& args)
 {
     return RunProgram(NORVANE_DECODE_PATH, args, {{"LC_ALL", "C"}});
@@ -67,8 +69,9 @@ TEST(DecodeConfig, TheCommandLinesOutputFormReplacesTheFiles)
 }
 
 // Nothing is decoded from a file that is refused: the message names the file
-// and, for a line, its number.
-TEST(DecodeConfig, ARefusedFileEndsTheRunWithStatusOne)
+// and, for a line, its number; the status is the one of every mistake in the
+// settings, which keeps a service from being started again and again.
+TEST(DecodeConfig, ARefusedFileEndsTheRunAsAMistakeInTheSettings)
 {
     ScratchDir dir;
     const std::string log = dir.write("pass.kss", Kiss({Beacon(1)}));
@@ -86,24 +89,46 @@ TEST(DecodeConfig, ARefusedFileEndsTheRunWithStatusOne)
         {"a flag with a value", WriteConfig(dir, "retry = always\n", "retry.conf"), "retry.conf:1: retry takes yes or no"},
         {"a FIFO", fifo, "fifo.conf: not a regular file of at most 64 KiB"},
         {"an oversized file", huge, "huge.conf: not a regular file of at most 64 KiB"},
+        {"the dry run asked for in the file", WriteConfig(dir, "check = yes\n", "check.conf"),
+         "check.conf:1: check goes on the command line only"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = Decode({"--config", c.path, log});
-        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.status, 78) << c.name;
         EXPECT_EQ(run.out, "") << c.name;
         EXPECT_EQ(run.err, "norvane-decode: " + dir.path(c.err) + "\n") << c.name;
     }
 
-    for (const char* option : {"--connect", "--record", "--influx-url", "--influx-db", "--norad"}) {
+    for (const char* option : {"--connect", "--record", "--influx-url", "--influx-db", "--norad", "--station",
+                               "--influx-password-file"}) {
         const ProgramRun missing = Decode({log, option});
-        EXPECT_EQ(missing.status, 2) << option;
-        EXPECT_EQ(missing.err.rfind(std::string("norvane-decode: ") + option + " needs a value\nusage:", 0), 0u)
-            << missing.err;
+        EXPECT_EQ(missing.status, 78) << option;
+        EXPECT_EQ(missing.err, std::string("norvane-decode: ") + option +
+                                   " needs a value (norvane-decode --help lists the options)\n");
     }
 
     const ProgramRun noFile = Decode({log, "--config"});
-    EXPECT_EQ(noFile.status, 2);
-    EXPECT_NE(noFile.err.find("--config needs a file name\nusage: norvane-decode"), std::string::npos) << noFile.err;
+    EXPECT_EQ(noFile.status, 78);
+    EXPECT_EQ(noFile.err, "norvane-decode: --config needs a file name\n");
+}
+
+// A station that is to submit but lacks a setting would run for months
+// without sending a frame: it ends at once, before any input is read, and
+// so does a file of settings that asks for the dry run.
+TEST(DecodeConfig, SubmittingWithoutTheStationsSettingsEndsBeforeReading)
+{
+    ScratchDir dir;
+    KissTestServer server;
+    ASSERT_NE(server.port(), 0) << "no loopback server";
+    const std::string config = WriteConfig(dir, "connect = 127.0.0.1:" + std::to_string(server.port()) +
+                                                    "\nsubmit = yes\ncallsign = DL0ABC\nlatitude = 49.7\n");
+    const ProgramRun run = Decode({"--config", config});
+    EXPECT_EQ(run.status, 78);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("--submit needs these station settings: --latitude and --longitude (not 0,0), --norad"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(server.accept(100ms)) << "the server is not even tried";
 }
 
 // The frames of a recording, its time stamps left out: they hold the time of

@@ -168,9 +168,9 @@ TEST_F(LiveDecodeTest, ArgumentsOfALiveRun)
     };
     for (const auto& c : cases) {
         auto decoder = StartDecoder(dir, c.args);
-        EXPECT_EQ(decoder->wait(), 2) << c.name;
+        EXPECT_EQ(decoder->wait(), 78) << c.name;
         EXPECT_NE(decoder->err().find(c.errHolds), std::string::npos) << c.name << ": " << decoder->err();
-        EXPECT_NE(decoder->err().find("usage: norvane-decode"), std::string::npos) << c.name;
+        EXPECT_NE(decoder->err().find("norvane-decode --help lists the options"), std::string::npos) << c.name;
     }
     EXPECT_FALSE(server.accept(100ms)) << "nothing connected";
 }
