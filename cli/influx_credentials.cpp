@@ -98,8 +98,10 @@ InfluxCredentialsRead ReadInfluxCredentials(const std::string& user, const std::
     std::string path = passwordFile;
     if (path.empty()) {
         read.credentials.password = variable("INFLUX_PASSWORD");
-        if (!read.credentials.password.empty())
+        if (!read.credentials.password.empty()) {
+            read.passwordFrom = "INFLUX_PASSWORD";
             return read;
+        }
         // What a service's LoadCredential=influx-password:FILE gives it.
         const std::string folder = variable("CREDENTIALS_DIRECTORY");
         if (folder.empty())
@@ -112,6 +114,8 @@ InfluxCredentialsRead ReadInfluxCredentials(const std::string& user, const std::
     PasswordFileRead file = ReadPasswordFile(path);
     read.credentials.password = std::move(file.password);
     read.problem = std::move(file.problem);
+    if (read.problem.empty())
+        read.passwordFrom = path;
     return read;
 }
 

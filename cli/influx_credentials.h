@@ -12,6 +12,9 @@ struct InfluxCredentials {
 
 struct InfluxCredentialsRead {
     InfluxCredentials credentials;
+    // Where the password came from, to be told: the file's name,
+    // "INFLUX_PASSWORD", or "" when there is none.
+    std::string passwordFrom;
     // Why they could not be read: a settings error that names the file and
     // what is wrong with it, never the password. "" when they were read.
     std::string problem;

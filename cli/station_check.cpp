@@ -66,7 +66,7 @@ std::string QueueFolder()
     return folder ? *folder : "(none: neither XDG_STATE_HOME nor HOME is set)";
 }
 
-void SayPlan(const DecodeOptions& options, const InfluxCredentials& credentials, Findings& findings)
+void SayPlan(const DecodeOptions& options, const InfluxCredentialsRead& read, Findings& findings)
 {
     if (options.server) {
         findings.say("input: KISS server " + options.server->text() +
@@ -86,13 +86,10 @@ void SayPlan(const DecodeOptions& options, const InfluxCredentials& credentials,
     if (options.influxUrl.empty()) {
         findings.say("output: " + OutputForm(options) + " on standard output");
     } else {
-        std::string password = "none";
-        if (!options.influxPasswordFile.empty())
-            password = "from " + options.influxPasswordFile;
-        else if (!credentials.password.empty())
-            password = "given";
+        const std::string& user = read.credentials.user;
+        const std::string password = read.passwordFrom.empty() ? "none" : "from " + read.passwordFrom;
         findings.say("InfluxDB: " + options.influxUrl + ", database " + Quoted(options.influxDb.value_or("norvane")) +
-                     ", user " + (credentials.user.empty() ? std::string("none") : Quoted(credentials.user)) +
+                     ", user " + (user.empty() ? std::string("none") : Quoted(user)) +
                      ", password " + password + "; points that wait are kept in " + QueueFolder());
     }
     if (options.submission.submit) {
@@ -261,14 +258,14 @@ void TryInflux(const DecodeOptions& options, const InfluxCredentials& credential
 int CheckStation(const DecodeOptions& options, std::FILE* out, EnvironmentLookup environment)
 {
     Findings findings(out);
-    InfluxCredentials credentials;
+    InfluxCredentialsRead read;
     if (!options.influxUrl.empty()) {
-        InfluxCredentialsRead read = ReadInfluxCredentials(options.influxUser, options.influxPasswordFile, environment);
+        read = ReadInfluxCredentials(options.influxUser, options.influxPasswordFile, environment);
         if (!read.problem.empty())
             findings.problem(read.problem);
-        credentials = std::move(read.credentials);
     }
-    SayPlan(options, credentials, findings);
+    SayPlan(options, read, findings);
+    const InfluxCredentials& credentials = read.credentials;
 
     if (options.server)
         TryConnecting("KISS server", *options.server, findings);

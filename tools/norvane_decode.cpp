@@ -357,7 +357,8 @@ int main(int argc, char** argv)
     // The form of the output is one choice: --json on the command line
     // replaces a file's influx-url (the dry run of a station's settings).
     const std::vector<norvane::ReplacingOptions> replacing = {
-        {{"json", "csv-times", "influx", "influx-url"}, {"json", "csv-times", "influx", "influx-url", "influx-db"}}};
+        {{"json", "csv-times", "influx", "influx-url"},
+         {"json", "csv-times", "influx", "influx-url", "influx-db", "influx-user", "influx-password-file"}}};
     norvane::ConfigMerge config(argc, argv, norvane::kDecodeUsage, replacing);
     // Both are mistakes in the settings, told in a line.
     if (config.problem() != norvane::ConfigMerge::Problem::None) {

@@ -107,6 +107,7 @@ TEST(InfluxCredentials, TheOptionsTheEnvironmentThenTheServicesCredential)
         const InfluxCredentialsRead read = ReadInfluxCredentials(c.user, c.passwordFile, Lookup);
         EXPECT_EQ(read.credentials.user, c.expected.user) << c.name;
         EXPECT_EQ(read.credentials.password, c.expected.password) << c.name;
+        EXPECT_EQ(read.passwordFrom.empty(), c.expected.password.empty()) << c.name << ": " << read.passwordFrom;
         if (*c.problem == '\0')
             EXPECT_EQ(read.problem, "") << c.name;
         else

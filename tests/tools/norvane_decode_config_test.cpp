@@ -58,8 +58,10 @@ TEST(DecodeConfig, TheCommandLinesOutputFormReplacesTheFiles)
 {
     ScratchDir dir;
     const std::string log = dir.write("pass.kss", Kiss({samples::StampFrame("2017-07-11 12:34:56"), Beacon(1)}));
+    // The server's user and password file go with it, unread.
     const std::string config =
-        WriteConfig(dir, "influx-url = http://127.0.0.1:1\ninflux-db = station\nunique = yes\n");
+        WriteConfig(dir, "influx-url = http://127.0.0.1:1\ninflux-db = station\nunique = yes\n"
+                         "influx-user = station\ninflux-password-file = " + dir.path("no-such-file") + "\n");
     for (const char* form : {"--json", "--csv-times", "--influx"}) {
         const ProgramRun expected = Decode({form, "--unique", log});
         const ProgramRun run = Decode({"--config", config, form, log});
