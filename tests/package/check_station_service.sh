@@ -39,13 +39,21 @@ grep '^# record = ' "$root/$conf" | grep -qv '= /var/lib/norvane-decoder/' &&
   fail "the example records outside /var/lib/norvane-decoder/"
 
 # What the program relies on: the queues under $XDG_STATE_HOME/norvane-decoder/
-# in the state directory, kept from group and others; no restart after a
-# settings error (status 78); the password file where the program looks.
+# in the state directory, kept from group and others; the password file
+# where the program looks.
 for setting in DynamicUser=yes StateDirectory=norvane-decoder StateDirectoryMode=0700 \
-  Environment=XDG_STATE_HOME=%S UMask=0077 Restart=on-failure RestartPreventExitStatus=78 \
+  Environment=XDG_STATE_HOME=%S UMask=0077 Restart=on-failure \
   StandardOutput=null '#LoadCredential=influx-password:/etc/norvane-decoder/influx-password'; do
   grep -qxF "$setting" "$root/$unit" || fail "the service lacks $setting"
 done
+# A settings error would come again at every start: the status it ends with
+# is one the service is not restarted after.
+printf 'no-such-setting = yes\n' >"$out/bad.conf"
+status=0
+"$root/usr/bin/norvane-decode" --config "$out/bad.conf" >/dev/null 2>&1 || status=$?
+prevented=$(sed -n 's/^RestartPreventExitStatus=//p' "$root/$unit")
+[ -n "$prevented" ] && [ "$status" = "$prevented" ] ||
+  fail "a settings error ends with status $status, the service is not restarted after '$prevented'"
 
 # systemd's own rating of the sandbox: 2.0 or less is "OK".
 systemd-analyze security --offline=yes "$root/$unit" >"$out/security.log" 2>&1 || true
@@ -94,8 +102,9 @@ if ! MANPATH="$verify_root/usr/share/man" systemd-analyze verify --root="$verify
   fail "systemd-analyze verify is not clean"
 fi
 
-# A run as the service: systemd cannot start units in this container, so its
-# conditions are made by hand (see run_as_service.sh) and the run is traced.
+# A run as the service: a test adds no unit to the machine (and a container
+# often has no systemd to start one), so the unit's conditions are made by
+# hand (see run_as_service.sh) and the run is traced.
 if [ "$(id -u)" != 0 ] || ! unshare --mount true 2>/dev/null || ! command -v strace >/dev/null; then
   echo "SKIPPED: the run as the service needs root, mount namespaces and strace"
 else
