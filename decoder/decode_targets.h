@@ -12,18 +12,18 @@ class DecodeTargets {
 public:
     // A reader given the window alone tells no sink.
     DecodeTargets(WindowOps& window) : window_(&window) {}  // NOLINT(google-explicit-constructor)
-    DecodeTargets(WindowOps& window, RecordSink& sinks) : window_(&window), sinks_(&sinks) {}
+    DecodeTargets(WindowOps& window, RecordSinks& sinks) : window_(&window), sinks_(&sinks) {}
 
     WindowOps& window() const { return *window_; }
     void beaconTaken(const TelemetryState& state) const
     {
-        if (sinks_)
+        if (sinks_ && sinks_->takesBeacons())
             sinks_->beaconTaken(state);
     }
 
 private:
     WindowOps* window_;
-    RecordSink* sinks_ = nullptr;
+    RecordSinks* sinks_ = nullptr;
 };
 
 }  // namespace norvane

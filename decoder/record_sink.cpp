@@ -6,11 +6,18 @@ namespace norvane {
 
 void RecordSinks::add(RecordSink& sink)
 {
-    if (std::find(sinks_.begin(), sinks_.end(), &sink) == sinks_.end())
-        sinks_.push_back(&sink);
+    if (std::find(sinks_.begin(), sinks_.end(), &sink) != sinks_.end())
+        return;
+    sinks_.push_back(&sink);
+    if (sink.takesBeacons())
+        beaconSinks_.push_back(&sink);
 }
 
-void RecordSinks::remove(RecordSink& sink) { std::erase(sinks_, &sink); }
+void RecordSinks::remove(RecordSink& sink)
+{
+    std::erase(sinks_, &sink);
+    std::erase(beaconSinks_, &sink);
+}
 
 void RecordSinks::loadStarted(const TelemetryState& state, LoadKind kind)
 {
@@ -26,7 +33,7 @@ void RecordSinks::inputStarted(const TelemetryState& state, const InputStart& in
 
 void RecordSinks::beaconTaken(const TelemetryState& state)
 {
-    for (RecordSink* sink : sinks_)
+    for (RecordSink* sink : beaconSinks_)
         sink->beaconTaken(state);
 }
 

@@ -54,7 +54,11 @@ public:
     virtual void inputStarted(const TelemetryState& /*state*/, const InputStart& /*input*/) {}
     // A beacon frame was taken from the input, before its record is decoded:
     // state.FrameHex holds it and state.StampText the last receive stamp.
+    // Told only to sinks whose takesBeacons() is true (it may not change):
+    // the reader tells it for every beacon, and a call to each sink that
+    // ignores it would cost a plain decode a few percent.
     virtual void beaconTaken(const TelemetryState& /*state*/) {}
+    virtual bool takesBeacons() const { return false; }
     // Records first..last of the store are final: settled and, where asked,
     // counted once. A load that streams through the store and counts each
     // beacon once gives a sink that names who heard every copy
@@ -77,11 +81,14 @@ public:
 
 // Hands each event to every sink of a list, in the order they were added.
 // The list does not own its sinks.
-class RecordSinks : public RecordSink {
+class RecordSinks final : public RecordSink {
 public:
     void add(RecordSink& sink);
     void remove(RecordSink& sink);
     bool empty() const { return sinks_.empty(); }
+    // Whether a sink of the list takes beacon frames: the readers skip the
+    // call for every beacon when none does.
+    bool takesBeacons() const override { return !beaconSinks_.empty(); }
     const std::vector<RecordSink*>& sinks() const { return sinks_; }
 
     void loadStarted(const TelemetryState& state, LoadKind kind) override;
@@ -95,6 +102,7 @@ public:
 
 private:
     std::vector<RecordSink*> sinks_;
+    std::vector<RecordSink*> beaconSinks_;  // those of sinks_ that take beacon frames
 };
 
 }  // namespace norvane

@@ -23,6 +23,7 @@ public:
 
     void inputStarted(const TelemetryState& state, const InputStart& input) override;
     void beaconTaken(const TelemetryState& state) override;
+    bool takesBeacons() const override { return true; }
     bool recordsFinal(TelemetryState& state, std::int32_t first, std::int32_t last) override;
     bool loadEnded(TelemetryState& state) override;
     SinkStatus status() const override;

@@ -37,6 +37,7 @@ public:
         say("input " + input.name + " from " + std::to_string(input.firstRecord));
     }
     void beaconTaken(const TelemetryState& state) override { say("beacon " + state.FrameHex); }
+    bool takesBeacons() const override { return true; }
     bool recordsFinal(TelemetryState& state, std::int32_t first, std::int32_t last) override
     {
         for (std::int32_t n = first; n <= last; ++n) {
