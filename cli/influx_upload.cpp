@@ -1,8 +1,11 @@
 #include "cli/influx_upload.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+
+#include "sinks/influx/influx_queue_folder.h"
+#include "sinks/state_folder.h"
 
 namespace norvane {
 namespace {
@@ -15,26 +18,36 @@ std::string Environment(const char* name)
 
 void Say(const std::string& text) { std::fprintf(stderr, "norvane-decode: %s\n", text.c_str()); }
 
+// The state folder, else a folder of this run's own, said so: points still
+// wait on disk while the run lasts, but the next run does not find them.
+std::string QueueStateFolder()
+{
+    if (const std::optional<std::string> state = StateFolder())
+        return *state;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/norvane-decoder-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return "/nonexistent";
+    Say("InfluxDB: no state folder (XDG_STATE_HOME or HOME is not set): points wait in " + pattern +
+        ", where the next run does not look");
+    return pattern;
+}
+
 }  // namespace
 
 InfluxUpload::InfluxUpload(const TelemetryState& state, const std::string& url, const std::string& database,
                            bool live, std::string recordPath)
-    : url_(url), database_(database), recordPath_(std::move(recordPath))
+    : url_(url), database_(database), live_(live), recordPath_(std::move(recordPath))
 {
     InfluxTarget target{url, database, Environment("INFLUX_USERNAME"), Environment("INFLUX_PASSWORD")};
-    // A refusal for good ends live input as a stop signal does (the program
-    // takes SIGTERM as that while it sends), rather than at the next frame.
-    const auto endLiveInput = [live] {
-        if (live)
-            std::raise(SIGTERM);
-    };
-    sink_ = std::make_unique<InfluxSink>(state, std::move(target), live, Say, endLiveInput);
+    sink_ = std::make_unique<InfluxSink>(state, std::move(target), Say,
+                                         InfluxQueueFolder(QueueStateFolder(), url, database));
 }
 
 std::string InfluxUpload::refusal() const
 {
     const InfluxSender& sender = sink_->sender();
-    return sender.refused() ? sender.problem() : std::string();
+    return sender.queueUsable() ? std::string() : sender.problem();
 }
 
 int InfluxUpload::finish(int decodeStatus)
@@ -42,23 +55,30 @@ int InfluxUpload::finish(int decodeStatus)
     InfluxSender& sender = sink_->sender();
     sender.finish();
     const InfluxSender::Counts counts = sender.counts();
-    const std::string written = std::to_string(counts.written);
-    const std::string handed = std::to_string(counts.handed);
-    if (counts.notSent > 0) {
-        std::string how = recordPath_.empty()
-                              ? "a run with --record FILE keeps every frame, to send it later"
-                              : "send the recording later: norvane-decode --influx-url " + url_ + " --influx-db " +
-                                    database_ + " " + recordPath_;
-        Say(std::to_string(counts.notSent) + " records were not sent: more than " +
-            std::to_string(InfluxSender::kMostWaitingLive) + " waited for the server; " + how);
+    const std::string dir = sender.queueDir();
+    if (counts.notQueued > 0) {
+        const std::string why = sender.queueUsable() ? "while the disk was full" : "as the queue could not be used";
+        std::string how = live_ ? (recordPath_.empty()
+                                       ? "a run with --record FILE keeps every frame, to send it later"
+                                       : "`norvane-decode --influx-url " + url_ + " --influx-db " + database_ + " " +
+                                             recordPath_ + "` sends them")
+                                : "sending the same files again sends them";
+        Say(std::to_string(counts.notQueued) + " records not queued " + why + "; " + how);
     }
-    if (counts.written != counts.handed || sender.refused()) {
-        Say(written + " of " + handed + " records written");
-        return 1;
+    if (counts.damaged > 0)
+        Say("InfluxDB: " + std::to_string(counts.damaged) + " damaged lines of the queue set aside in " + dir +
+            "/refused, not posted");
+    if (counts.refused > 0)
+        Say("InfluxDB: " + std::to_string(counts.refused) + " points refused by the server, set aside in " + dir +
+            "/refused");
+    if (counts.waiting == 0 && counts.notQueued == 0 && counts.refused == 0) {
+        if (counts.written > 0 || decodeStatus == 0)
+            Say(std::to_string(counts.written) + " records written to database \"" + database_ + "\" at " + url_);
+        return decodeStatus;
     }
-    if (counts.handed > 0 || decodeStatus == 0)
-        Say(written + " records written to database \"" + database_ + "\" at " + url_);
-    return decodeStatus;
+    Say("InfluxDB: " + std::to_string(counts.written) + " points sent, " + std::to_string(counts.waiting) +
+        " wait for the next run in " + dir);
+    return live_ ? decodeStatus : 1;
 }
 
 }  // namespace norvane

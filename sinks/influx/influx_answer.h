@@ -10,9 +10,9 @@ namespace norvane {
 // for the points that were sent.
 enum class WriteOutcome {
     Written,        // every point was stored
-    PartlyWritten,  // the good lines were stored, `dropped` were not
+    PartlyWritten,  // the good lines were stored, `dropped` were not, and never will be
     Retry,          // the server could not take them now: send the same again later
-    Refused,        // it never will (no such database, wrong password, ...): stop
+    Refused,        // not until the operator acts (no such database, wrong password, moved): wait
 };
 
 struct WriteAnswer {
@@ -21,12 +21,14 @@ struct WriteAnswer {
     std::string message;  // what to tell the user, empty when all went well
 };
 
-// Reads the HTTP status and body of an answer to POST URL/write for `points`
-// points to `database`. The message names the server by `url`, its base.
-// A refused user or password is told to `credentialsRemedy` "a user that may
-// write to" the database.
+// Reads the HTTP status, body and Location of an answer to POST URL/write
+// for `points` points to `database`. The message names the server by `url`,
+// its base, the status and the first line of the answer. A refused user or
+// password is told to `credentialsRemedy` "a user that may write to" the
+// database.
 WriteAnswer ReadWriteAnswer(long status, std::string_view body, std::string_view url, std::string_view database,
                             std::size_t points,
-                            std::string_view credentialsRemedy = "set INFLUX_USERNAME and INFLUX_PASSWORD to");
+                            std::string_view credentialsRemedy = "set INFLUX_USERNAME and INFLUX_PASSWORD to",
+                            std::string_view location = {});
 
 }  // namespace norvane

@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "decoder/retry_delay.h"
 #include "gzip_text.h"
-#include "sinks/http_post.h"
 #include "influx_answer.h"
+#include "sinks/http_post.h"
 
 namespace norvane {
 namespace {
@@ -63,30 +62,31 @@ std::string WithoutUserInfo(std::string_view url)
     return std::string(url.substr(0, url.find("://") + 3)) + std::string(url.substr(end));
 }
 
-InfluxSender::InfluxSender(InfluxTarget target, bool live, StatusText status, std::function<void()> refused,
-                           std::size_t mostWaiting)
-    : target_(std::move(target)),
-      writeUrl_(WriteUrl(target_)),
-      status_(std::move(status)),
-      onRefused_(std::move(refused)),
-      mostWaiting_(mostWaiting),
-      live_(live)
+InfluxSender::InfluxSender(InfluxTarget target, StatusText status, const std::string& queueDir)
+    : target_(std::move(target)), writeUrl_(WriteUrl(target_)), status_(std::move(status)), queueDir_(queueDir)
 {
+    auto queue = std::make_unique<PointQueue>();
+    std::error_code error;
+    if (queue->open(queueDir_, error)) {
+        queue_ = std::move(queue);
+    } else {
+        problem_ = "InfluxDB: the queue in " + queueDir_ + " cannot be used (" + error.message() +
+                   "): no points are sent";
+        status_(problem_);
+    }
     CURL* curl = curl_easy_init();
     curl_ = curl;
     if (curl) {
         curl_easy_setopt(curl, CURLOPT_URL, writeUrl_.c_str());
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-        // A batch takes the server a second or two; one that takes minutes
-        // is lost and is sent again (the same points only replace themselves).
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
-        // A window that stops sending does not wait for a slow server's answer.
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(kConnectTimeout.count()));
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(kAnswerTimeout.count()));
+        // A stop ends a post on its way, and a post without an answer is told.
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION,
                          +[](void* sender, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
-                             return static_cast<InfluxSender*>(sender)->abandoned_.load() ? 1 : 0;
+                             return static_cast<InfluxSender*>(sender)->progress();
                          });
         if (!target_.user.empty() || !target_.password.empty()) {
             curl_easy_setopt(curl, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
@@ -99,180 +99,202 @@ InfluxSender::InfluxSender(InfluxTarget target, bool live, StatusText status, st
 
 InfluxSender::~InfluxSender()
 {
-    finish();
+    stop(Clock::now());
+    if (thread_.joinable())
+        thread_.join();
     curl_easy_cleanup(static_cast<CURL*>(curl_));
 }
 
-bool InfluxSender::add(std::string_view lines)
+void InfluxSender::add(std::string_view lines)
 {
-    std::unique_lock lock(mutex_);
-    while (!lines.empty() && !refused_) {
-        // The lines that fill the batch, or all of them.
-        std::size_t count = 0;
-        std::size_t cut = 0;
-        while (count < kBatchPoints - filling_.points && cut < lines.size()) {
-            const std::size_t end = lines.find('\n', cut);
-            cut = end == std::string_view::npos ? lines.size() : end + 1;
-            ++count;
+    const auto points = static_cast<std::uint64_t>(std::count(lines.begin(), lines.end(), '\n'));
+    if (points == 0)
+        return;
+    std::error_code error;
+    const bool queued = queue_ && queue_->append(lines, error);
+    std::lock_guard lock(mutex_);
+    counts_.handed += points;
+    if (!queued) {
+        counts_.notQueued += points;
+        const auto now = Clock::now();
+        if (queue_ && (!diskFull_ || now - lastDiskFull_ >= kCountEvery)) {
+            tell("InfluxDB: points cannot be queued in " + queueDir_ + " (" + error.message() +
+                 "); queueing resumes by itself once they can be");
+            lastDiskFull_ = now;
         }
-        counts_.handed += count;
-        if (!gaveUp_) {
-            if (filling_.points == 0)
-                fillingSince_ = std::chrono::steady_clock::now();
-            filling_.body.append(lines.data(), cut);
-            filling_.points += count;
-        }
-        lines.remove_prefix(cut);
-        if (filling_.points == kBatchPoints) {
-            if (!live_)
-                changed_.wait(lock, [this] { return waiting_.size() < kWaitingBatches || refused_ || gaveUp_; });
-            if (refused_ || gaveUp_)
-                filling_ = Batch{};
-            else
-                closeBatch();
-        }
+        diskFull_ = queue_ != nullptr;
+        return;
     }
-    changed_.notify_all();
-    return !refused_;
-}
-
-void InfluxSender::closeBatch()
-{
-    Batch batch = std::move(filling_);
-    filling_ = Batch{};
-    if (live_) {
-        if (waitingPoints_ + batch.points > mostWaiting_) {
-            counts_.notSent += batch.points;
-            return;
-        }
-        // A batch behind another waits for a server that is slow or away:
-        // packed, a million points fit in some tens of megabytes.
-        if (!waiting_.empty()) {
-            batch.body = GzipText(batch.body);
-            batch.gzipped = true;
-        }
+    if (diskFull_) {
+        diskFull_ = false;
+        tell("InfluxDB: points are queued again in " + queueDir_ + "; " + std::to_string(counts_.notQueued) +
+             " were not");
     }
-    waitingPoints_ += batch.points;
-    waiting_.push_back(std::move(batch));
     changed_.notify_all();
 }
 
 void InfluxSender::run()
 {
+    using namespace std::chrono_literals;
     std::unique_lock lock(mutex_);
-    sendWaiting(lock);
+    lastCounts_ = Clock::now();
+    while (queue_ && !gaveUp_) {
+        const auto now = Clock::now();
+        tellCounts(now);
+        if (stopping_ && (now >= deadline_ || failedSinceStop_))
+            break;
+        // Waits are a second at most, so that the count line comes on time.
+        const auto nap = [&](Clock::time_point until) { changed_.wait_until(lock, std::min(until, now + 1s)); };
+        lock.unlock();
+        const bool leading = queue_->tryLead();
+        lock.lock();
+        if (!leading) {
+            // Another program sends from this queue: what waits is its to send.
+            if (stopping_ || finishing_)
+                break;
+            nap(now + 1s);
+            continue;
+        }
+        if (now < pausedUntil_) {
+            // The operator's turn: what waits stays for when it is mended.
+            if (stopping_ || finishing_)
+                break;
+            if (now >= probeAt_) {
+                lock.unlock();
+                const bool mended = probe();
+                lock.lock();
+                probeAt_ = Clock::now() + kProbeEvery;
+                if (mended)
+                    pausedUntil_ = {};
+                continue;
+            }
+            nap(std::min(pausedUntil_, probeAt_));
+            continue;
+        }
+        if (finishing_ && failingSince_ && link_ != Link::Up) {
+            // The final tries have their time; a server that asks for more gets it in the next run.
+            const auto end = *failingSince_ + kFinalTries;
+            if (now >= end)
+                break;
+            retryAt_ = std::min(retryAt_, end);
+        }
+        // After a stop, what waits gets one try at once.
+        if (now < retryAt_ && !stopping_) {
+            nap(retryAt_);
+            continue;
+        }
+        lock.unlock();
+        const PointQueue::Batch batch = queue_->next(kBatchPoints);
+        if (batch.empty())
+            queue_->emptyWhenDone();
+        lock.lock();
+        if (batch.empty()) {
+            if (stopping_ || finishing_)
+                break;
+            changed_.wait_for(lock, 1s);  // add() wakes it
+            continue;
+        }
+        lock.unlock();
+        send(batch);
+        lock.lock();
+    }
     ended_ = true;
     changed_.notify_all();
 }
 
-void InfluxSender::sendWaiting(std::unique_lock<std::mutex>& lock)
+void InfluxSender::send(const PointQueue::Batch& batch)
 {
-    for (;;) {
-        if (gaveUp_) {
-            waiting_.clear();
-            waitingPoints_ = 0;
-            filling_ = Batch{};
-            return;
+    if (batch.damagedLines > 0)
+        queue_->setAside(batch.damaged, "lines of the queue that are no points, not posted");
+    HttpAnswer answer;
+    WriteAnswer read;
+    const auto started = Clock::now();
+    if (batch.points > 0) {
+        {
+            std::lock_guard lock(mutex_);
+            Clock::time_point abortAt = Clock::time_point::max();
+            if (stopping_)
+                abortAt = deadline_;
+            else if (finishing_)
+                abortAt = failingSince_.value_or(started) + kFinalTries;
+            setAbortAt(abortAt);
         }
-        if (waiting_.empty()) {
-            const auto due = fillingSince_ + kBatchAge;
-            if (filling_.points > 0 && (finishing_ || std::chrono::steady_clock::now() >= due)) {
-                closeBatch();
-                continue;
-            }
-            if (finishing_)
-                return;
-            if (filling_.points > 0)
-                changed_.wait_until(lock, due);
-            else
-                changed_.wait(lock);
-            continue;
+        answer = post(GzipText(batch.lines), true);
+        read = answer.status != 0 ? ReadWriteAnswer(answer.status, answer.body, target_.url, target_.database,
+                                                    batch.points, target_.credentialsRemedy, answer.location)
+                                  : WriteAnswer{WriteOutcome::Retry, 0, answer.error};
+    }
+    const bool wasSlow = saidSlow_.exchange(false);
+    std::lock_guard lock(mutex_);
+    counts_.damaged += batch.damagedLines;
+    const auto now = Clock::now();
+    const std::string server = "InfluxDB at " + target_.url;
+    switch (read.outcome) {
+    case WriteOutcome::PartlyWritten:
+        queue_->setAside(batch.lines, read.message);
+        counts_.refused += read.dropped;
+        if (now - lastBadPoints_ >= kCountEvery) {
+            lastBadPoints_ = now;
+            tell(read.message + "; set aside in " + queueDir_ + "/refused, never sent again");
         }
-        // The front batch stays where it is while it is sent: the decoding
-        // thread only appends behind it.
-        const Batch& batch = waiting_.front();
-        lock.unlock();
-        send(batch);
-        lock.lock();
-        waitingPoints_ -= batch.points;
-        waiting_.pop_front();
-        if (refused_ || gaveUp_) {
-            waiting_.clear();
-            waitingPoints_ = 0;
-            filling_ = Batch{};
-            changed_.notify_all();
-            return;
+        [[fallthrough]];
+    case WriteOutcome::Written:
+        counts_.written += batch.points - read.dropped;
+        if (!queue_->passed(batch))
+            tell("InfluxDB: the point reached cannot be kept in " + queueDir_ +
+                 "/reached: the points sent may be sent again (they only replace themselves)");
+        if (link_ != Link::Up || wasSlow)
+            tell(server + " back, " + std::to_string(queue_->waiting()) + " waiting");
+        link_ = Link::Up;
+        problem_.clear();
+        delay_.reset();
+        failingSince_.reset();
+        retryAt_ = {};
+        return;
+    case WriteOutcome::Retry: {
+        failedSinceStop_ = stopping_;
+        if (link_ == Link::Up)
+            tell(server + " unreachable (" +
+                 (answer.status != 0 ? read.message.substr(server.size() + 1) : read.message) +
+                 "), " + std::to_string(queue_->waiting()) + " waiting");
+        link_ = Link::Unreachable;
+        const bool asksToWait = (answer.status == 429 || answer.status == 503) && answer.retryAfter;
+        retryAt_ = now + (asksToWait ? *answer.retryAfter : delay_.next());
+        if (finishing_) {
+            if (!failingSince_)
+                failingSince_ = started;
+            const auto end = *failingSince_ + kFinalTries;
+            gaveUp_ = now >= end;
+            retryAt_ = std::min(retryAt_, end);
         }
-        changed_.notify_all();
+        return;
+    }
+    case WriteOutcome::Refused:
+        failedSinceStop_ = stopping_;
+        link_ = Link::Refused;
+        problem_ = read.message;
+        tell(read.message + "; " + std::to_string(queue_->waiting()) + " points wait in " + queueDir_ +
+             ", sending paused for " + std::to_string(kRefusalPause.count()) + " minutes or until it is mended");
+        pausedUntil_ = now + kRefusalPause;
+        probeAt_ = now + kProbeEvery;
+        return;
     }
 }
 
-void InfluxSender::send(const Batch& batch)
+bool InfluxSender::probe()
 {
-    RetryDelay delay;
-    int failures = 0;
-    bool limited = false;
     {
         std::lock_guard lock(mutex_);
-        limited = !live_;
+        setAbortAt(stopping_ ? deadline_ : Clock::time_point::max());
     }
-    for (;;) {
-        const Post answer = post(batch);
-        const WriteAnswer read =
-            answer.status != 0
-                ? ReadWriteAnswer(answer.status, answer.body, target_.url, target_.database, batch.points,
-                                  target_.credentialsRemedy)
-                : WriteAnswer{WriteOutcome::Retry, 0, "InfluxDB at " + target_.url + " cannot be reached: " + answer.error};
-        std::unique_lock lock(mutex_);
-        unreachable_ = answer.status == 0;
-        switch (read.outcome) {
-        case WriteOutcome::Written:
-            counts_.written += batch.points;
-            return;
-        case WriteOutcome::PartlyWritten:
-            counts_.written += batch.points - read.dropped;
-            // The first refusal is told; later ones are only counted.
-            if (problem_.empty()) {
-                problem_ = read.message;
-                status_(read.message);
-            }
-            return;
-        case WriteOutcome::Refused:
-            refused_ = true;
-            problem_ = read.message;
-            status_(read.message);
-            if (onRefused_)
-                onRefused_();
-            return;
-        case WriteOutcome::Retry:
-            break;
-        }
-        if (gaveUp_)
-            return;  // stopped while the batch was on its way
-        ++failures;
-        if (limited && failures >= kTries) {
-            gaveUp_ = true;
-            problem_ = read.message;
-            status_(read.message + ", given up after " + std::to_string(kTries) + " tries");
-            return;
-        }
-        const auto wait = delay.next();
-        status_(read.message + ", retrying in " + std::to_string(wait.count()) + " s");
-        // The end of live input cuts a long wait short: the counted tries start then.
-        changed_.wait_for(lock, wait, [&] { return (!limited && !live_) || gaveUp_; });
-        if (gaveUp_)
-            return;
-        if (!limited && !live_) {
-            limited = true;
-            failures = 0;
-            delay.reset();
-        }
-    }
+    const HttpAnswer answer = post({}, false);
+    saidSlow_ = false;
+    return answer.status == 204 || answer.status == 200;
 }
 
-InfluxSender::Post InfluxSender::post(const Batch& batch)
+HttpAnswer InfluxSender::post(std::string_view body, bool gzipped)
 {
-    Post result;
+    HttpAnswer result;
     CURL* curl = static_cast<CURL*>(curl_);
     if (!curl) {
         result.error = "the HTTP library could not be set up";
@@ -281,18 +303,43 @@ InfluxSender::Post InfluxSender::post(const Batch& batch)
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/plain; charset=utf-8");
     // No "Expect: 100-continue" pause before each large body.
     headers = curl_slist_append(headers, "Expect:");
-    if (batch.gzipped)
+    if (gzipped)
         headers = curl_slist_append(headers, "Content-Encoding: gzip");
-    result = PostBody(curl, batch.body, kLongestAnswer, headers);
+    postStart_ = Clock::now().time_since_epoch().count();
+    result = PostBody(curl, body, kLongestAnswer, headers);
+    postStart_ = 0;
     curl_slist_free_all(headers);
     return result;
 }
 
-void InfluxSender::inputEnded()
+int InfluxSender::progress()
 {
-    std::lock_guard lock(mutex_);
-    live_ = false;
-    changed_.notify_all();
+    const Clock::rep now = Clock::now().time_since_epoch().count();
+    if (now >= abortAt_.load())
+        return 1;
+    const Clock::rep start = postStart_.load();
+    const auto slowAfter = std::chrono::duration_cast<Clock::duration>(kSlow).count();
+    if (start != 0 && now - start >= slowAfter && !saidSlow_.exchange(true))
+        status_("InfluxDB at " + target_.url + " slow: no answer in " + std::to_string(kSlow.count()) + " s, " +
+                std::to_string(queue_->waiting()) + " waiting");
+    return 0;
+}
+
+void InfluxSender::setAbortAt(Clock::time_point when) { abortAt_ = when.time_since_epoch().count(); }
+
+void InfluxSender::tell(const std::string& text) { status_(text); }
+
+void InfluxSender::tellCounts(Clock::time_point now)
+{
+    if (now - lastCounts_ < kCountEvery)
+        return;
+    lastCounts_ = now;
+    const std::uint64_t waiting = queue_ ? queue_->waiting() : 0;
+    if (counts_.written == countedWritten_ && waiting == countedWaiting_)
+        return;
+    countedWritten_ = counts_.written;
+    countedWaiting_ = waiting;
+    tell("InfluxDB: " + std::to_string(counts_.written) + " points sent, " + std::to_string(waiting) + " waiting");
 }
 
 void InfluxSender::finish()
@@ -305,18 +352,18 @@ void InfluxSender::finish()
 void InfluxSender::finishLater()
 {
     std::lock_guard lock(mutex_);
+    if (!finishing_ && link_ != Link::Up)
+        failingSince_ = Clock::now();
     finishing_ = true;
-    live_ = false;
     changed_.notify_all();
 }
 
-void InfluxSender::stop()
+void InfluxSender::stop(std::chrono::steady_clock::time_point deadline)
 {
     std::lock_guard lock(mutex_);
-    finishing_ = true;
-    live_ = false;
-    gaveUp_ = true;
-    abandoned_ = true;
+    deadline_ = stopping_ ? std::min(deadline_, deadline) : deadline;
+    stopping_ = true;
+    setAbortAt(std::min(deadline_, Clock::time_point(Clock::duration(abortAt_.load()))));
     changed_.notify_all();
 }
 
@@ -326,25 +373,16 @@ bool InfluxSender::done() const
     return ended_;
 }
 
-bool InfluxSender::wouldWait() const
-{
-    std::lock_guard lock(mutex_);
-    return waiting_.size() >= kWaitingBatches && !refused_ && !gaveUp_;
-}
+bool InfluxSender::wouldWait() const { return queue_ && queue_->waiting() >= 2 * kBatchPoints; }
 
 InfluxSender::Counts InfluxSender::counts() const
 {
     std::lock_guard lock(mutex_);
     Counts counts = counts_;
-    counts.waiting = gaveUp_ || refused_ ? 0 : waitingPoints_ + filling_.points;
-    counts.unreachable = unreachable_ && !ended_;
+    counts.waiting = queue_ ? queue_->waiting() : 0;
+    counts.unreachable = link_ == Link::Unreachable;
+    counts.paused = link_ == Link::Refused;
     return counts;
-}
-
-bool InfluxSender::refused() const
-{
-    std::lock_guard lock(mutex_);
-    return refused_;
 }
 
 std::string InfluxSender::problem() const

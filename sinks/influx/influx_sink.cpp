@@ -4,12 +4,9 @@
 
 namespace norvane {
 
-InfluxSink::InfluxSink(const TelemetryState& state, InfluxTarget target, bool live, InfluxSender::StatusText status,
-                       std::function<void()> refused, Loads loads)
-    : loads_(loads),
-      taking_(loads == Loads::Every),
-      points_(state),
-      sender_(std::move(target), live, std::move(status), std::move(refused))
+InfluxSink::InfluxSink(const TelemetryState& state, InfluxTarget target, InfluxSender::StatusText status,
+                       const std::string& queueDir, Loads loads)
+    : loads_(loads), taking_(loads == Loads::Every), points_(state), sender_(std::move(target), std::move(status), queueDir)
 {
 }
 
@@ -28,10 +25,11 @@ void InfluxSink::inputStarted(const TelemetryState& state, const InputStart& inp
 bool InfluxSink::recordsFinal(TelemetryState& state, std::int32_t first, std::int32_t last)
 {
     if (!taking_ || first > last)
-        return !sender_.refused();
+        return true;
     lines_.clear();
     points_.append(lines_, state, first, last);
-    return sender_.add(lines_);
+    sender_.add(lines_);
+    return true;
 }
 
 SinkStatus InfluxSink::status() const
@@ -39,12 +37,11 @@ SinkStatus InfluxSink::status() const
     const InfluxSender::Counts counts = sender_.counts();
     SinkStatus status;
     status.waiting = counts.waiting;
-    if (sender_.refused()) {
+    if (counts.paused || !sender_.queueUsable()) {
         status.state = SinkStatus::State::Refused;
         status.reason = sender_.problem();
     } else if (sender_.done()) {
         status.state = SinkStatus::State::Ended;
-        status.reason = sender_.problem();
     } else if (counts.unreachable) {
         status.state = SinkStatus::State::Waiting;
     } else if (counts.waiting > 0) {
@@ -53,6 +50,6 @@ SinkStatus InfluxSink::status() const
     return status;
 }
 
-void InfluxSink::stop(std::chrono::steady_clock::time_point) { sender_.stop(); }
+void InfluxSink::stop(std::chrono::steady_clock::time_point deadline) { sender_.stop(deadline); }
 
 }  // namespace norvane

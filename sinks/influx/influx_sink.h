@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "decoder/record_sink.h"
@@ -10,21 +9,21 @@
 namespace norvane {
 
 // The records of a load sent to an InfluxDB server as points, through a
-// sender of its own that posts from its own thread. The command line and
-// "Send to InfluxDB..." send every load they are given; the window's live
-// sending takes only the loads of connections (Loads::LiveOnly) and lets the
-// files opened meanwhile pass.
+// sender of its own whose queue on disk takes them as they become final. The
+// command line and "Send to InfluxDB..." send every load they are given; the
+// window's live sending takes only the loads of connections
+// (Loads::LiveOnly) and lets the files opened meanwhile pass. A server that
+// fails never fails the load: the points wait in the queue.
 class InfluxSink : public RecordSink {
 public:
     enum class Loads { Every, LiveOnly };
 
-    // `live`, `status` and `refused` mean what they mean to InfluxSender.
-    InfluxSink(const TelemetryState& state, InfluxTarget target, bool live, InfluxSender::StatusText status,
-               std::function<void()> refused = {}, Loads loads = Loads::Every);
+    // `status` and `queueDir` mean what they mean to InfluxSender.
+    InfluxSink(const TelemetryState& state, InfluxTarget target, InfluxSender::StatusText status,
+               const std::string& queueDir, Loads loads = Loads::Every);
 
     void loadStarted(const TelemetryState& state, LoadKind kind) override;
     void inputStarted(const TelemetryState& state, const InputStart& input) override;
-    // False once the server refused the points for good.
     bool recordsFinal(TelemetryState& state, std::int32_t first, std::int32_t last) override;
     // Who heard a beacon is a tag of its point.
     bool namesWhoHeard() const override { return true; }

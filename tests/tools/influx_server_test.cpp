@@ -1,15 +1,23 @@
 // The command-line decoder sending points to a real database server (Debian's
-// influxd, started by the test on the loopback address): logs read back as
-// the JSON output, a live run through a server outage, and the refusals.
+// influxd, started by the test on the loopback address) through its queue on
+// disk: logs read back as the JSON output, a live run through a server
+// outage, refusals that wait for the operator, and what crashes, stops,
+// damaged queues, a second program and a full disk leave. Every case that
+// can lose a point counts the points that never arrived.
 #include <gtest/gtest.h>
+
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <csignal>
 #include <map>
 #include <numeric>
+#include <random>
+#include <set>
 
-#include "sinks/influx/influx_sender.h"
 #include "output/influx_line.h"
+#include "sinks/influx/influx_queue_folder.h"
+#include "sinks/influx/point_queue.h"
 #include "tests/live/influx_test_server.h"
 #include "tests/live/kiss_test_server.h"
 #include "tests/live/live_fixtures.h"
@@ -22,12 +30,15 @@ using namespace std::chrono_literals;
 
 const std::map<std::string, std::string> kEnvironment{{"LC_ALL", "C"}};
 
-ProgramRun Decode(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = kEnvironment)
-{
-    return RunProgram(NORVANE_DECODE_PATH, args, env);
-}
-
 std::string SamplePath() { return std::string(NORVANE_SOURCE_DIR) + "/samples/pass.kss"; }
+
+Bytes Beacons(std::uint32_t from, std::uint32_t to)
+{
+    Bytes log;
+    for (std::uint32_t id = from; id <= to; ++id)
+        samples::AppendKiss(log, Beacon(id));
+    return log;
+}
 
 class InfluxServerTest : public ::testing::Test {
 protected:
@@ -40,19 +51,69 @@ protected:
         ASSERT_EQ(server->execute("CREATE DATABASE norvane").status, 200);
     }
 
+    // The program with the test's own state folder, where its queues are.
+    ProgramRun Decode(const std::vector<std::string>& args)
+    {
+        std::map<std::string, std::string> env = kEnvironment;
+        env["XDG_STATE_HOME"] = state;
+        return RunProgram(NORVANE_DECODE_PATH, args, env);
+    }
+    std::unique_ptr<ChildProcess> Start(std::vector<std::string> args, const std::string& errName = "stderr.txt")
+    {
+        args.insert(args.begin(), NORVANE_DECODE_PATH);
+        return std::make_unique<ChildProcess>(args, dir.path(errName), "", std::vector<std::string>{"XDG_STATE_HOME=" + state});
+    }
+    std::vector<std::string> Live(const KissTestServer& kiss, std::vector<std::string> more = {},
+                                  const std::string& database = "norvane")
+    {
+        std::vector<std::string> args{"--influx-url", server->url(), "--influx-db", database, "--connect",
+                                      "127.0.0.1:" + std::to_string(kiss.port())};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+    std::string queueFolder(const std::string& url, const std::string& database = "norvane") const
+    {
+        return InfluxQueueFolder(state + "/norvane-decoder", url, database);
+    }
+    // Points in the queue for the server's database, as a program that does not lead counts them.
+    std::uint64_t queued(const std::string& database = "norvane")
+    {
+        PointQueue queue;
+        std::error_code error;
+        return queue.open(queueFolder(server->url(), database), error) ? queue.waiting() : 0;
+    }
+
     // Waits until the database holds `points` points.
-    bool waitForCount(std::size_t points, std::chrono::seconds timeout)
+    bool waitForCount(std::size_t points, std::chrono::seconds timeout, const std::string& database = "norvane")
     {
         const auto until = std::chrono::steady_clock::now() + timeout;
-        while (server->count("norvane") != points) {
+        while (server->count(database) != points) {
             if (std::chrono::steady_clock::now() > until)
                 return false;
             std::this_thread::sleep_for(100ms);
         }
         return true;
     }
+    // The beacons stored, by the id each carries in its "timestamp" field.
+    std::set<int> storedIds(const std::string& database = "norvane")
+    {
+        std::set<int> ids;
+        for (const nlohmann::json& row : server->select(database, "SELECT \"timestamp\" FROM norvane_com"))
+            ids.insert(static_cast<int>(row["timestamp"].get<double>()));
+        return ids;
+    }
+    // How many of beacons first..last never arrived.
+    std::size_t lost(int first, int last, const std::string& database = "norvane")
+    {
+        const std::set<int> ids = storedIds(database);
+        std::size_t missing = 0;
+        for (int id = first; id <= last; ++id)
+            missing += ids.count(id) == 0;
+        return missing;
+    }
 
     ScratchDir dir;
+    const std::string state = dir.path("state");
     std::unique_ptr<InfluxTestServer> server;
 };
 
@@ -131,51 +192,37 @@ TEST_F(InfluxServerTest, OddNamesReadBackAsWritten)
 }
 
 // The server goes away in the middle of a pass and comes back: the decoder
-// keeps what it decodes meanwhile and sends it, each record exactly once.
-// The recording, sent afterwards, gives the same points.
+// keeps what it decodes meanwhile on disk and sends it, each record exactly
+// once. The recording, sent afterwards, gives the same points.
 TEST_F(InfluxServerTest, ALiveRunKeepsEveryRecordWhileTheServerIsAway)
 {
     KissTestServer kiss;
     ASSERT_NE(kiss.port(), 0);
     const std::string recording = dir.path("pass.kss");
-    auto decoder = StartDecoder(dir, {"--influx-url", server->url(), "--connect",
-                                      "127.0.0.1:" + std::to_string(kiss.port()), "--record", recording});
+    auto decoder = Start(Live(kiss, {"--record", recording}));
     ASSERT_TRUE(kiss.accept());
-    const auto beacons = [](std::uint32_t from, std::uint32_t to) {
-        Bytes log;
-        for (std::uint32_t id = from; id <= to; ++id)
-            samples::AppendKiss(log, Beacon(id));
-        return log;
-    };
 
-    ASSERT_TRUE(kiss.send(beacons(1, 5)));
+    ASSERT_TRUE(kiss.send(Beacons(1, 5)));
     ASSERT_TRUE(waitForCount(5, 10s)) << decoder->err();
 
     server->stop();
-    ASSERT_TRUE(kiss.send(beacons(6, 10)));
-    ASSERT_TRUE(decoder->waitForErr("cannot be reached", 10s)) << decoder->err();
-    // More than a batch's worth, so that full batches wait behind the one
-    // being retried (they wait packed).
-    ASSERT_TRUE(kiss.send(beacons(11, 12010)));
+    ASSERT_TRUE(kiss.send(Beacons(6, 10)));
+    ASSERT_TRUE(decoder->waitForErr("unreachable", 10s)) << decoder->err();
+    // More than a batch's worth wait behind the one being retried.
+    ASSERT_TRUE(kiss.send(Beacons(11, 12010)));
     std::this_thread::sleep_for(1500ms);
+    EXPECT_GE(queued(), 12000u) << "on disk while the server is away";
     ASSERT_TRUE(server->start()) << server->log();
-    ASSERT_TRUE(kiss.send(beacons(12011, 12020)));
+    ASSERT_TRUE(kiss.send(Beacons(12011, 12020)));
 
     constexpr int kBeacons = 12020;
     ASSERT_TRUE(waitForCount(kBeacons, 60s)) << decoder->err();
+    EXPECT_TRUE(decoder->waitForErr(" back, ", 5s)) << decoder->err();
     kiss.dropClient();
     EXPECT_EQ(decoder->wait(30s), 0) << decoder->err();
     EXPECT_NE(decoder->err().find(std::to_string(kBeacons) + " records written"), std::string::npos) << decoder->err();
-
-    std::vector<int> ids;
-    for (const nlohmann::json& row : server->select("norvane", "SELECT \"timestamp\", heard_by FROM norvane_com")) {
-        ids.push_back(static_cast<int>(row["timestamp"].get<double>()));
-        EXPECT_EQ(row["heard_by"], "pass.kss") << "the recording's name";
-    }
-    std::sort(ids.begin(), ids.end());
-    std::vector<int> expected(kBeacons);
-    std::iota(expected.begin(), expected.end(), 1);
-    EXPECT_EQ(ids, expected);
+    EXPECT_EQ(lost(1, kBeacons), 0u);
+    EXPECT_EQ(server->count("norvane"), static_cast<std::size_t>(kBeacons)) << "each once";
 
     const ProgramRun resent = Decode({"--influx-url", server->url(), recording});
     EXPECT_EQ(resent.status, 0) << resent.err;
@@ -186,65 +233,50 @@ TEST_F(InfluxServerTest, ALiveRunKeepsEveryRecordWhileTheServerIsAway)
 TEST_F(InfluxServerTest, AStopSignalSendsWhatWasDecoded)
 {
     KissTestServer kiss;
-    auto decoder = StartDecoder(dir, {"--influx-url", server->url(), "--connect",
-                                      "127.0.0.1:" + std::to_string(kiss.port())});
+    auto decoder = Start(Live(kiss));
     ASSERT_TRUE(kiss.accept());
     ASSERT_TRUE(kiss.send(Kiss({Beacon(1), Beacon(2), Beacon(3)})));
-    std::this_thread::sleep_for(200ms);  // decoded, not yet a second old
+    std::this_thread::sleep_for(200ms);
     decoder->signal(SIGTERM);
     EXPECT_EQ(decoder->wait(), 0) << decoder->err();
-    EXPECT_EQ(server->count("norvane"), 3u);
+    EXPECT_EQ(lost(1, 3), 0u) << decoder->err();
     const auto rows = server->select("norvane", "SELECT rssi, heard_by FROM norvane_com");
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0]["heard_by"], "127.0.0.1:" + std::to_string(kiss.port()));
 }
 
-// While the server is away, live points wait up to the limit, packed; the
-// rest are counted as not sent, and what waited is stored once it is back.
-TEST_F(InfluxServerTest, LivePointsBeyondTheLimitAreCountedAsNotSent)
-{
-    server->stop();
-    std::vector<std::string> said;
-    InfluxSender sender({server->url(), "norvane", "", ""}, true, [&](const std::string& text) { said.push_back(text); },
-                        {}, 12000);
-    std::string lines;
-    for (int n = 1; n <= 30000; ++n)
-        lines += "norvane_com,heard_by=test rssi=" + std::to_string(n) + " " + std::to_string(n) + "\n";
-    ASSERT_TRUE(sender.add(lines));
-    std::this_thread::sleep_for(1500ms);  // the first batch has been tried
-    ASSERT_TRUE(server->start()) << server->log();
-    sender.inputEnded();
-    sender.finish();
-
-    const InfluxSender::Counts counts = sender.counts();
-    EXPECT_EQ(counts.handed, 30000u);
-    EXPECT_EQ(counts.notSent, 20000u) << "two batches of 5000 fit below 12000, the third and later do not";
-    EXPECT_EQ(counts.written, 10000u);
-    EXPECT_EQ(server->count("norvane"), 10000u);
-    ASSERT_FALSE(said.empty());
-    EXPECT_NE(said.front().find("cannot be reached"), std::string::npos) << said.front();
-}
-
-// A refusal for good ends a live run at once, not at the next frame, which
-// may be a whole orbit away.
-TEST_F(InfluxServerTest, ARefusalEndsALiveRunAtOnce)
+// A missing database never ends a live run: the remedy is said, the points
+// wait on disk, and once the database is made they arrive, the run going on.
+TEST_F(InfluxServerTest, ADatabaseMadeDuringALiveRunGetsEveryPoint)
 {
     KissTestServer kiss;
-    auto decoder = StartDecoder(dir, {"--influx-url", server->url(), "--influx-db", "missing", "--connect",
-                                      "127.0.0.1:" + std::to_string(kiss.port())});
+    auto decoder = Start(Live(kiss, {}, "later"));
     ASSERT_TRUE(kiss.accept());
-    ASSERT_TRUE(kiss.send(Kiss({Beacon(1), Beacon(2)})));
-    EXPECT_EQ(decoder->wait(10s), 1) << decoder->err();
-    EXPECT_NE(decoder->err().find("has no database \"missing\""), std::string::npos) << decoder->err();
-    EXPECT_NE(decoder->err().find("0 of 2 records written"), std::string::npos) << decoder->err();
+    ASSERT_TRUE(kiss.send(Beacons(1, 20)));
+    ASSERT_TRUE(decoder->waitForErr("influx -execute 'CREATE DATABASE \"later\"'", 10s)) << decoder->err();
+    ASSERT_TRUE(kiss.send(Beacons(21, 40)));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(queued("later"), 40u) << decoder->err();
+
+    ASSERT_EQ(server->execute("CREATE DATABASE later").status, 200);
+    // A probe that posts nothing finds the database within seconds, not the ten minutes of the pause.
+    ASSERT_TRUE(waitForCount(40, 30s, "later")) << decoder->err();
+    ASSERT_TRUE(kiss.send(Beacons(41, 50)));
+    ASSERT_TRUE(waitForCount(50, 10s, "later")) << decoder->err();
+    decoder->signal(SIGTERM);
+    EXPECT_EQ(decoder->wait(), 0) << decoder->err();
+    EXPECT_EQ(lost(1, 50, "later"), 0u);
 }
 
-// Every refusal ends with status 1 and says why and how much was written.
-TEST_F(InfluxServerTest, RefusalsEndWithStatusOneAndSayWhy)
+// Files sent while a server refuses or is away: the run ends (within the
+// final tries), exit status 1, saying what waits where; the next run, with
+// the server mended, sends it first.
+TEST_F(InfluxServerTest, WhatARunCouldNotSendWaitsForTheNext)
 {
-    // A field that already holds text in this shard: every point conflicts.
-    ASSERT_EQ(server->write("norvane", "norvane_com,heard_by=other rssi=\"strong\" 1499776207000000000").status, 204);
-    const int refusedPort = FreeLoopbackPort();
+    // A field that already holds text: every point of the sample conflicts.
+    ASSERT_EQ(server->execute("CREATE DATABASE typed").status, 200);
+    ASSERT_EQ(server->write("typed", "norvane_com,heard_by=other rssi=\"strong\" 1499776207000000000").status, 204);
+    const std::string away = "http://127.0.0.1:" + std::to_string(FreeLoopbackPort());
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -253,20 +285,204 @@ TEST_F(InfluxServerTest, RefusalsEndWithStatusOneAndSayWhy)
     const std::vector<Case> cases{
         {"missing database",
          {"--influx-url", server->url(), "--influx-db", "missing", SamplePath()},
-         {"has no database \"missing\"", "q=CREATE DATABASE \"missing\"", "0 of 48 records written"}},
+         {"answered 404: database not found", "CREATE DATABASE \"missing\"",
+          "0 points sent, 48 wait for the next run in " + queueFolder(server->url(), "missing")}},
         {"type conflict: a partial write",
-         {"--influx-url", server->url(), SamplePath()},
-         {"refused 48 of 48 points: partial write: field type conflict", "0 of 48 records written"}},
+         {"--influx-url", server->url(), "--influx-db", "typed", SamplePath()},
+         {"answered 400: refused 48 of 48 points: partial write: field type conflict",
+          "48 points refused by the server, set aside in " + queueFolder(server->url(), "typed") + "/refused"}},
         {"nothing listens on the port",
-         {"--influx-url", "http://127.0.0.1:" + std::to_string(refusedPort), SamplePath()},
-         {"cannot be reached", "retrying in 8 s", "given up after 5 tries", "0 of 48 records written"}},
+         {"--influx-url", away, SamplePath()},
+         {"InfluxDB at " + away + " unreachable (Failed to connect", "48 wait for the next run"}},
     };
     for (const Case& c : cases) {
+        const auto started = std::chrono::steady_clock::now();
         const ProgramRun run = Decode(c.args);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 20s) << c.name;
         EXPECT_EQ(run.status, 1) << c.name << "\n" << run.err;
         for (const std::string& text : c.saying)
             EXPECT_NE(run.err.find(text), std::string::npos) << c.name << ": no \"" << text << "\" in\n" << run.err;
     }
+    std::ifstream refused(queueFolder(server->url(), "typed") + "/refused");
+    std::string comment, line;
+    std::getline(refused, comment);
+    std::size_t setAside = 0;
+    while (std::getline(refused, line))
+        setAside += line.rfind("norvane_com,", 0) == 0;
+    EXPECT_EQ(setAside, 48u) << comment;
+
+    // Mended: the next run sends what waited first, then its own.
+    ASSERT_EQ(server->execute("CREATE DATABASE missing").status, 200);
+    const std::string other = dir.write("other.kss", Beacons(1001, 1010));
+    const ProgramRun next = Decode({"--influx-url", server->url(), "--influx-db", "missing", other});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(server->count("missing"), 58u) << next.err;
+    EXPECT_EQ(lost(1001, 1010, "missing"), 0u);
+    EXPECT_EQ(queued("missing"), 0u);
+}
+
+// kill -9 at random moments of a live run sending a flood that waited on
+// disk, round after round: a run that drains then leaves the database with
+// every beacon received, none lost.
+TEST_F(InfluxServerTest, KillNineWhileSendingLosesNothing)
+{
+    constexpr int kRounds = 5;
+    constexpr int kPerRound = 12000;
+    std::mt19937 random(20261214);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const std::size_t stored = server->count("norvane");
+        server->stop();
+        KissTestServer kiss;
+        auto decoder = Start(Live(kiss, {"--record", dir.path("round.kss")}), "round.txt");
+        ASSERT_TRUE(kiss.accept());
+        const auto first = static_cast<std::uint32_t>(round * kPerRound + 1);
+        ASSERT_TRUE(kiss.send(Beacons(first, first + kPerRound - 1)));
+        const std::uint64_t expected = static_cast<std::uint64_t>((round + 1) * kPerRound) - stored;
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (queued() < expected && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_EQ(queued(), expected) << decoder->err();
+        ASSERT_TRUE(server->start()) << server->log();
+        // The kill falls anywhere in the drain, or just before or after it.
+        ASSERT_TRUE(decoder->waitForErr(" back, ", 30s)) << decoder->err();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<>(0, 1200)(random)));
+        decoder->signal(SIGKILL);
+        decoder->wait();
+    }
+    const ProgramRun drain = Decode({"--influx-url", server->url(), dir.write("empty.kss", {})});
+    EXPECT_EQ(drain.status, 0) << drain.err;
+    EXPECT_EQ(lost(1, kRounds * kPerRound), 0u) << drain.err;
+    EXPECT_EQ(server->count("norvane"), static_cast<std::size_t>(kRounds * kPerRound));
+    EXPECT_EQ(queued(), 0u);
+}
+
+// SIGTERM while the server takes the request and never answers: the run
+// ends within 5 s with its summary, and the points wait on disk.
+TEST_F(InfluxServerTest, AStopEndsQuicklyWhenTheServerNeverAnswers)
+{
+    // Listening without ever accepting: the kernel takes the connection and the request.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    KissTestServer kiss;
+    auto decoder = Start({"--influx-url", url, "--connect", "127.0.0.1:" + std::to_string(kiss.port())});
+    ASSERT_TRUE(kiss.accept());
+    ASSERT_TRUE(kiss.send(Beacons(1, 30)));
+    ASSERT_TRUE(decoder->waitForErr("slow: no answer in 10 s, 30 waiting", 15s)) << decoder->err();
+    const auto signalled = std::chrono::steady_clock::now();
+    decoder->signal(SIGTERM);
+    EXPECT_EQ(decoder->wait(10s), 0) << decoder->err();
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s) << decoder->err();
+    EXPECT_NE(decoder->err().find("0 points sent, 30 wait for the next run in " + queueFolder(url)), std::string::npos)
+        << decoder->err();
+    ::close(silent);
+
+    // The queue kept them: the points go to a server that answers.
+    PointQueue queue;
+    std::error_code error;
+    ASSERT_TRUE(queue.open(queueFolder(url), error));
+    EXPECT_EQ(queue.waiting(), 30u);
+}
+
+// A queue left cut and damaged (a power cut mid-append, a stray write): the
+// cut tail is never posted, a damaged line is set aside, the rest is sent.
+TEST_F(InfluxServerTest, ADamagedQueueSendsWhatIsWholeAndSetsTheRestAside)
+{
+    const std::string folder = queueFolder(server->url());
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/points", std::ios::binary)
+        << "norvane_com,heard_by=before timestamp=7001 7001000000000\n"
+        << "norvane_com,heard_by=before timestamp=\x01\x02 7002000000000\n"
+        << "norvane_com,heard_by=before timestamp=7003 7003000000000\n"
+        << "norvane_com,heard_by=before timestamp=70";
+    const ProgramRun run = Decode({"--influx-url", server->url(), SamplePath()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("1 damaged lines of the queue set aside in " + folder + "/refused"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(server->count("norvane"), 48u);
+    const std::set<int> ids = storedIds();
+    EXPECT_EQ(ids.count(7001) + ids.count(7003), 2u);
+    EXPECT_EQ(ids.count(70), 0u) << "the cut line is never posted";
+    EXPECT_EQ(server->select("norvane", "SELECT * FROM norvane_com WHERE heard_by = 'before'").size(), 2u);
+}
+
+// Two runs on one queue: a live run leads and sends; a run of files appends,
+// ends without waiting for the lead, and its points arrive through the other.
+TEST_F(InfluxServerTest, TwoRunsOnOneQueueBothAppendOneSends)
+{
+    KissTestServer kiss;
+    auto live = Start(Live(kiss));
+    ASSERT_TRUE(kiss.accept());
+    ASSERT_TRUE(kiss.send(Beacons(1, 10)));
+    ASSERT_TRUE(waitForCount(10, 10s)) << live->err();
+
+    const std::string log = dir.write("other.kss", Beacons(2001, 2100));
+    const ProgramRun files = Decode({"--influx-url", server->url(), log});
+    EXPECT_EQ(files.status, 1) << "its points wait for the other program: " << files.err;
+    EXPECT_NE(files.err.find("wait for the next run in " + queueFolder(server->url())), std::string::npos) << files.err;
+    ASSERT_TRUE(kiss.send(Beacons(11, 20)));
+    ASSERT_TRUE(waitForCount(120, 15s)) << live->err();
+    live->signal(SIGTERM);
+    EXPECT_EQ(live->wait(), 0) << live->err();
+    EXPECT_EQ(lost(1, 20) + lost(2001, 2100), 0u);
+    EXPECT_EQ(queued(), 0u);
+}
+
+// A state folder on a full filesystem (a small tmpfs): queueing stops with a
+// line, the run goes on, queueing resumes by itself once the drain makes
+// room, and the records not queued are named with the command that sends
+// them from the recording. Nothing is lost once that is run.
+TEST_F(InfluxServerTest, AFullDiskStopsQueueingUntilThereIsRoom)
+{
+    std::filesystem::create_directories(state);
+    if (::mount("tmpfs", state.c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0)
+        GTEST_SKIP() << "mounting a small tmpfs is not permitted here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }  // when the test ends early
+    } unmount{state};
+
+    server->stop();
+    KissTestServer kiss;
+    const std::string recording = dir.path("full.kss");
+    auto decoder = Start(Live(kiss, {"--record", recording}));
+    ASSERT_TRUE(kiss.accept());
+    // A point takes some 700 bytes: a few hundred fill the folder. In
+    // pieces, so that the first ones are queued.
+    for (std::uint32_t from = 1; from <= 1000; from += 50) {
+        ASSERT_TRUE(kiss.send(Beacons(from, from + 49)));
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(decoder->waitForErr("points cannot be queued in", 10s)) << decoder->err();
+    EXPECT_NE(decoder->err().find("No space left on device"), std::string::npos) << decoder->err();
+    EXPECT_EQ(decoder->err().find("points cannot be queued in", decoder->err().find("points cannot be queued in") + 1),
+              std::string::npos)
+        << "said once a minute at most: " << decoder->err();
+    ASSERT_TRUE(server->start()) << server->log();
+    ASSERT_TRUE(decoder->waitForErr(" back, ", 30s)) << decoder->err();
+    ASSERT_TRUE(kiss.send(Beacons(1001, 1010)));
+    ASSERT_TRUE(decoder->waitForErr("points are queued again", 10s)) << decoder->err();
+    decoder->signal(SIGTERM);
+    EXPECT_EQ(decoder->wait(), 0) << decoder->err();
+    const std::string command = "`norvane-decode --influx-url " + server->url() + " --influx-db norvane " + recording + "` sends them";
+    EXPECT_NE(decoder->err().find("records not queued while the disk was full; " + command), std::string::npos)
+        << decoder->err();
+    EXPECT_GT(lost(1, 1010), 0u) << "some were not queued";
+    EXPECT_EQ(queued(), 0u) << "what was queued was sent";
+
+    // With room again (the small filesystem gone), the command said sends the rest.
+    ASSERT_EQ(::umount2(state.c_str(), MNT_DETACH), 0);
+    const ProgramRun resend = Decode({"--influx-url", server->url(), "--influx-db", "norvane", recording});
+    EXPECT_EQ(resend.status, 0) << resend.err;
+    EXPECT_EQ(lost(1, 1010), 0u);
 }
 
 TEST(InfluxAuthTest, TheUserAndPasswordComeFromTheEnvironment)
@@ -282,6 +498,8 @@ TEST(InfluxAuthTest, TheUserAndPasswordComeFromTheEnvironment)
     std::map<std::string, std::string> env = kEnvironment;
     env["INFLUX_USERNAME"] = "station";
     env["INFLUX_PASSWORD"] = "wrong";
+    ScratchDir dir;
+    env["XDG_STATE_HOME"] = dir.path("state");
     const ProgramRun wrong = RunProgram(NORVANE_DECODE_PATH, {"--influx-url", server.url(), SamplePath()}, env);
     EXPECT_EQ(wrong.status, 1) << wrong.err;
     EXPECT_NE(wrong.err.find("answered 401"), std::string::npos) << wrong.err;

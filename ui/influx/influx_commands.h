@@ -50,7 +50,7 @@ public:
     bool sendingLoad() const;
 
 signals:
-    // Live sending ended by itself (the server refused the points for good).
+    // Live sending ended by itself: its queue on disk cannot be used.
     void liveSendingChanged(bool on);
 
 private:

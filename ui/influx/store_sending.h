@@ -14,17 +14,19 @@ class QTimer;
 
 namespace norvane {
 
-// "InfluxDB: 1200 points sent", or while the server cannot be reached
-// "InfluxDB at <url> unreachable, 35 points waiting".
+// "InfluxDB: 1200 points sent" (", 35 waiting" while points wait), or while
+// the server cannot be reached "InfluxDB at <url> unreachable, 35 points waiting".
 QString InfluxProgressText(const InfluxSender::Counts& counts, const QString& url);
 
 // The window's sending of records to a time-series database: an InfluxSink,
-// the one the command-line decoder sends through, watched for the status
-// line. A load shown is handed to it a slice at a time between the window's
-// events, never more than the sender takes without waiting, so that the
-// window stays responsive (and Esc is heard) however large the load and
-// however slow the server. Live sending is a sink among the window's, and
-// takes the records of connections as they arrive.
+// the one the command-line decoder sends through, with its queue on disk in
+// the same place, watched for the status line. A load shown is handed to it
+// a slice at a time between the window's events, never more than two
+// batches ahead of the server, so that the window stays responsive (and Esc
+// is heard) however large the load and however slow the server, and the
+// queue stays small. Live sending is a sink among the window's, and takes
+// the records of connections as they arrive: they wait on disk until the
+// server takes them, in this session or a later one.
 class StoreSending : public QObject {
     Q_OBJECT
 public:
@@ -39,17 +41,17 @@ public:
     RecordSink& sink() { return *sink_; }
     // Live: the connection shown so far, told as its sinks were told.
     void catchUp(const LoadLog& log);
-    // Nothing more is sent: what waits is dropped (Esc, or the store is
-    // replaced by another load).
+    // Nothing more is handed over or sent (Esc, or the store is replaced by
+    // another load): what was queued waits for the next sending.
     void stop();
-    // Live sending is turned off: what waits is still sent, with the tries
-    // a load has, then it ends.
+    // Live sending is turned off: what waits is still sent, with the final
+    // tries of an ended input, then it ends; the rest waits on disk.
     void finish();
     bool ended() const { return ended_; }
 
 signals:
     void statusText(const QString& text);
-    // The sender has ended; `refused`: the server refused the points for good.
+    // The sender has ended; `refused`: a refusal the user must mend ended it.
     void finished(bool refused);
 
 private:

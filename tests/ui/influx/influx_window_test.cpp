@@ -1,7 +1,9 @@
 // The window sending to a real database server (Debian's influxd, started by
-// the test on the loopback address): a load gives the command line's points,
-// live records arrive once each, a server that cannot be reached is told
-// with the points waiting for it, and Esc stops a send.
+// the test on the loopback address) through the queue on disk the command
+// line uses: a load gives the command line's points, live records arrive
+// once each, a refusal is told with its remedy and leaves the points
+// queued, a server that cannot be reached is told with the points waiting
+// for it, and Esc stops a send.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +62,8 @@ protected:
     {
         if (!testing::InfluxdInstalled())
             GTEST_SKIP() << "influxd is not installed: apt-get install influxdb (scripts/install-deps.sh does)";
+        // The queues of the test's own, for the window and the command line alike.
+        qputenv("XDG_STATE_HOME", dir.filePath("state").toUtf8());
         ASSERT_TRUE(server.start()) << server.log();
         QObject::connect(w.window->findChild<QLineEdit*>("Text4"), &QLineEdit::textChanged,
                          [this](const QString& text) { statuses << text; });
@@ -138,7 +142,8 @@ TEST_F(InfluxWindow, ALoadSentGivesTheCommandLinesPoints)
             args.push_back("--unique");
         for (const QString& path : load)
             args.push_back(path.toStdString());
-        const testing::ProgramRun run = testing::RunProgram(NORVANE_DECODE_PATH, args, {{"LC_ALL", "C"}});
+        const testing::ProgramRun run = testing::RunProgram(
+            NORVANE_DECODE_PATH, args, {{"LC_ALL", "C"}, {"XDG_STATE_HOME", dir.filePath("state").toStdString()}});
         ASSERT_EQ(run.status, 0) << run.err;
 
         const std::vector<nlohmann::json> sent = AllPoints(server, c.database);
@@ -203,9 +208,9 @@ TEST_F(InfluxWindow, LiveRecordsArriveOncePerRecord)
     EXPECT_EQ(ids, expected);
 }
 
-// A refusal says what the command line says; a server that cannot be
-// reached is told with the points waiting; Esc stops a send that waits for
-// a server, away or silent.
+// A refusal says what the command line says, and the load's points wait in
+// the queue; a server that cannot be reached is told with the points
+// waiting; Esc stops a send that waits for a server, away or silent.
 TEST_F(InfluxWindow, RefusalsAreToldAndEscStopsASendThatWaits)
 {
     w.Open({kSample});
@@ -215,8 +220,8 @@ TEST_F(InfluxWindow, RefusalsAreToldAndEscStopsASendThatWaits)
     testing::Trigger(*w.window, "SendToInflux");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !influx().sendingLoad(); }, 10000));
     const QString refused = testing::StatusText(*w.window);
-    EXPECT_TRUE(refused.contains("has no database \"missing\"; create it with: curl -XPOST")) << refused.toStdString();
-    EXPECT_TRUE(refused.endsWith("0 of 48 points sent")) << refused.toStdString();
+    EXPECT_TRUE(refused.contains("has no database \"missing\": create it with: influx -execute")) << refused.toStdString();
+    EXPECT_TRUE(refused.contains("0 points sent, 48 wait in ")) << refused.toStdString();
 
     // Nothing listens on the one port; the other takes the request and never answers.
     QTcpServer silent;
@@ -225,7 +230,7 @@ TEST_F(InfluxWindow, RefusalsAreToldAndEscStopsASendThatWaits)
     const QString silentUrl = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
     const std::pair<QString, QString> cases[] = {
         {refusedUrl, QStringLiteral("InfluxDB at %1 unreachable, 48 points waiting").arg(refusedUrl)},
-        {silentUrl, QStringLiteral("InfluxDB: 0 points sent")},
+        {silentUrl, QStringLiteral("InfluxDB: 0 points sent, 48 waiting")},
     };
     w.window->show();  // the Esc shortcut is the shown window's
     w.window->activateWindow();
@@ -239,7 +244,10 @@ TEST_F(InfluxWindow, RefusalsAreToldAndEscStopsASendThatWaits)
         QTest::keyClick(w.window.get(), Qt::Key_Escape);
         // Stopped at once: not after the tries that are left (1 + 2 + 4 + 8 s),
         // nor after the answer that does not come.
-        EXPECT_TRUE(WaitForStatus("InfluxDB: sending stopped, 0 points sent", 2500)) << statuses.join("\n").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return testing::StatusText(*w.window).startsWith("InfluxDB: sending stopped, 0 points sent, 48 wait in "); },
+            2500))
+            << statuses.join("\n").toStdString();
         EXPECT_FALSE(influx().sendingLoad());
     }
 }
