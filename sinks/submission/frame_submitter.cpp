@@ -139,11 +139,6 @@ FrameSubmitter::Offer FrameSubmitter::offer(std::string_view frameHex, std::int6
 {
     const std::string_view information = InformationOf(frameHex);
     const std::int64_t now = WallMilliseconds();
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_)
-            return Offer::NotStored;
-    }
     if (heard_.contains(information, unixMs, now)) {
         std::lock_guard lock(mutex_);
         ++counts_.copies;
@@ -188,16 +183,19 @@ void FrameSubmitter::tellNotQueued(const std::error_code& error)
 
 void FrameSubmitter::stop(std::chrono::steady_clock::time_point deadline)
 {
-    {
-        std::lock_guard lock(mutex_);
-        ending_ = true;
-        stopping_ = true;
-        endBy_ = std::min(endBy_, deadline);
-        abortAt_ = endBy_.time_since_epoch().count();
-        changed_.notify_all();
-    }
+    requestStop(deadline);
     if (thread_.joinable())
         thread_.join();
+}
+
+void FrameSubmitter::requestStop(std::chrono::steady_clock::time_point deadline)
+{
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+    stopping_ = true;
+    endBy_ = std::min(endBy_, deadline);
+    abortAt_ = endBy_.time_since_epoch().count();
+    changed_.notify_all();
 }
 
 FrameSubmitter::Counts FrameSubmitter::finish()
@@ -317,6 +315,7 @@ void FrameSubmitter::run()
             tellCounts(lock);
         if (drained) {
             queue_.emptyWhenDone();
+            queue_.takeResend();
             delay.reset();
             if (ending_)
                 break;
@@ -423,6 +422,12 @@ bool FrameSubmitter::tryFrame(SubmissionQueue::Frame& frame, std::unique_lock<st
         queue_.mark(frame, SubmissionQueue::kSent);
         lock.lock();
         ++counts_.sent;
+        // At the end of the input, a server that takes frames gets them all:
+        // the time left is counted from its last answer.
+        if (ending_ && !stopping_) {
+            endBy_ = std::chrono::steady_clock::now() + times_.ending;
+            abortAt_ = endBy_.time_since_epoch().count();
+        }
         lock.unlock();
         setState(SinkStatus::State::Sending);
         if (away_) {

@@ -26,7 +26,8 @@ struct SubmitterTimes {
     std::chrono::milliseconds connect{5000};
     std::chrono::milliseconds answer{30000};  // the whole request, connection included
     std::chrono::milliseconds slow{10000};    // without an answer this long, a request is told as slow
-    // The tries at the end of the input take this long at most.
+    // The tries at the end of the input take this long at most after the
+    // server's last answer of 201.
     std::chrono::milliseconds ending{15000};
 };
 
@@ -91,8 +92,11 @@ public:
     // request at `deadline`, and ends the sending thread by then. What was
     // not sent stays in the queue.
     void stop(std::chrono::steady_clock::time_point deadline);
-    // The input has ended: up to kFinalTries more tries for what waits,
-    // within SubmitterTimes::ending, and the thread ends. Blocks until then
+    // The same, without waiting: for a submitter that another thread finishes.
+    void requestStop(std::chrono::steady_clock::time_point deadline);
+    // The input has ended: what waits is sent while the server takes it,
+    // with up to kFinalTries more tries, none later than
+    // SubmitterTimes::ending after the last frame taken; the thread ends. Blocks until then
     // (at once after stop()); gives the counts.
     Counts finish();
 

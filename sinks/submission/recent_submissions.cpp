@@ -1,6 +1,7 @@
 #include "recent_submissions.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +16,13 @@ void RecentSubmissions::open(const std::string& dir, std::int64_t nowMs, Use use
     last_.clear();
     order_.clear();
     path_ = dir + "/recent";
+    // Writing, the file is written anew with what it holds of the last ten
+    // minutes, and renamed over the old one, so that a crash leaves one or
+    // the other whole.
+    const std::string fresh = path_ + ".new";
+    std::ofstream out;
+    if (use == Use::Writing)
+        out.open(fresh, std::ios::trunc);
     {
         std::ifstream in(path_);
         std::string line;
@@ -35,30 +43,28 @@ void RecentSubmissions::open(const std::string& dir, std::int64_t nowMs, Use use
                     continue;
                 from = second + 1;
             }
-            std::string information = line.substr(from);
+            const std::string_view information = std::string_view(line).substr(from);
             if (information.empty())
                 continue;
-            last_[information] = {noted, received};
-            order_.emplace_back(Noted{noted, received}, std::move(information));
+            const Key key = KeyOf(information);
+            last_[key] = {noted, received};
+            order_.emplace_back(Noted{noted, received}, key);
+            if (out.is_open())
+                out << noted << ' ' << received << ' ' << information << '\n';
         }
     }
-    if (use == Use::Writing)
-        rewrite();
-}
-
-void RecentSubmissions::rewrite()
-{
-    // Renamed over the old file, so that a crash leaves one or the other whole.
-    const std::string fresh = path_ + ".new";
-    {
-        std::ofstream out(fresh, std::ios::trunc);
-        for (const auto& [noted, information] : order_)
-            out << noted.notedMs << ' ' << noted.receivedMs << ' ' << information << '\n';
-    }
+    if (use == Use::ReadOnly)
+        return;
+    out.close();
+    ::chmod(fresh.c_str(), 0600);  // what the station heard is its user's alone
     std::rename(fresh.c_str(), path_.c_str());
-    closeFile();
     fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     linesInFile_ = order_.size();
+}
+
+RecentSubmissions::Key RecentSubmissions::KeyOf(std::string_view information)
+{
+    return std::hash<std::string_view>{}(information);
 }
 
 void RecentSubmissions::closeFile()
@@ -83,25 +89,26 @@ void RecentSubmissions::forgetBefore(std::int64_t oldestMs)
 bool RecentSubmissions::contains(std::string_view information, std::int64_t receivedMs, std::int64_t nowMs)
 {
     forgetBefore(nowMs - kWindowMilliseconds);
-    const auto found = last_.find(std::string(information));
+    const auto found = last_.find(KeyOf(information));
     return found != last_.end() && std::llabs(found->second.receivedMs - receivedMs) < kWindowMilliseconds;
 }
 
-void RecentSubmissions::note(std::string_view information, std::int64_t receivedMs, std::int64_t nowMs, bool durably)
+void RecentSubmissions::note(std::string_view information, std::int64_t receivedMs, std::int64_t nowMs)
 {
-    std::string key(information);
+    const Key key = KeyOf(information);
     const Noted noted{nowMs, receivedMs};
     last_[key] = noted;
-    if (fd_ >= 0) {
-        const std::string line = std::to_string(nowMs) + ' ' + std::to_string(receivedMs) + ' ' + key + '\n';
-        [[maybe_unused]] const ssize_t wrote = ::write(fd_, line.data(), line.size());
-        if (durably)
-            ::fdatasync(fd_);
-    }
-    order_.emplace_back(noted, std::move(key));
-    // A station that runs for months keeps the file at ten minutes' worth.
-    if (fd_ >= 0 && ++linesInFile_ > 2 * order_.size() + 1000)
-        rewrite();
+    order_.emplace_back(noted, key);
+    if (fd_ < 0)
+        return;
+    const std::string line =
+        std::to_string(nowMs) + ' ' + std::to_string(receivedMs) + ' ' + std::string(information) + '\n';
+    [[maybe_unused]] const ssize_t wrote = ::write(fd_, line.data(), line.size());
+    // A station that runs for months keeps the file at ten minutes' worth:
+    // the lines of the last ten minutes are read back from it (memory keeps
+    // only their hashes) and written anew.
+    if (++linesInFile_ > 2 * order_.size() + 1000)
+        open(path_.substr(0, path_.size() - std::string_view("/recent").size()), nowMs, Use::Writing);
 }
 
 }  // namespace norvane

@@ -31,24 +31,27 @@ public:
     // ten minutes of `receivedMs`, was noted within the ten minutes before `nowMs`.
     bool contains(std::string_view information, std::int64_t receivedMs, std::int64_t nowMs);
     // Notes a beacon as submitted: in memory, and in the file when writing.
-    // Written to disk (fdatasync) before it returns when `durably`.
-    void note(std::string_view information, std::int64_t receivedMs, std::int64_t nowMs, bool durably = false);
+    void note(std::string_view information, std::int64_t receivedMs, std::int64_t nowMs);
 
 private:
     struct Noted {
         std::int64_t notedMs = 0;
         std::int64_t receivedMs = 0;
     };
+    // Beacons are known by a 64-bit hash of their information bytes, so that
+    // a queue of a million frames drained within ten minutes keeps memory
+    // small; two beacons of one hash within ten minutes are too unlikely to
+    // weigh (about one in 10^9 for 300,000 beacons).
+    using Key = std::uint64_t;
+    static Key KeyOf(std::string_view information);
     void forgetBefore(std::int64_t oldestMs);
-    // Writes the file anew with what the last ten minutes hold.
-    void rewrite();
     void closeFile();
 
     std::string path_;
     int fd_ = -1;
     std::size_t linesInFile_ = 0;
-    std::unordered_map<std::string, Noted> last_;
-    std::deque<std::pair<Noted, std::string>> order_;
+    std::unordered_map<Key, Noted> last_;
+    std::deque<std::pair<Noted, Key>> order_;
 };
 
 }  // namespace norvane

@@ -201,6 +201,8 @@ bool SubmissionQueue::tryLead()
 
 void SubmissionQueue::takeResend()
 {
+    if (!leading_)
+        return;
     // Renamed first, so that one program takes the file, once.
     const std::string taken = dir_ + "/resending";
     if (::rename((dir_ + "/resend").c_str(), taken.c_str()) != 0)

@@ -58,6 +58,9 @@ public:
     bool tryLead();
     void releaseLead();
     bool leading() const { return lockFd_ >= 0 && leading_; }
+    // Leader only. Appends the frames of a file `resend` that the operator
+    // put beside the queue, as tried once (so that they get one more try).
+    void takeResend();
 
     // Leader only. The next frame not done, oldest first, with its mark;
     // nothing when none is complete yet. It stays next until marked done. A
@@ -100,8 +103,6 @@ private:
     bool readMore();
     // The file is read again from its start: on leading and once emptied.
     void forgetReading();
-    // The frames of `resend` appended as tried once.
-    void takeResend();
 
     std::string dir_;
     int appendFd_ = -1;  // O_APPEND: whole lines land at the end whoever writes

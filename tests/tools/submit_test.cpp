@@ -6,6 +6,10 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
 
 #include "decoder/version.h"
 #include "tests/live/kiss_test_server.h"
@@ -53,15 +57,18 @@ protected:
     std::string stateHome() const { return dir.path("state"); }
     std::string queueDir() const { return stateHome() + "/norvane-decoder"; }
 
-    std::unique_ptr<ChildProcess> startLive(std::vector<std::string> args)
+    // `outPath`: standard output to that file rather than a pipe to be read.
+    std::unique_ptr<ChildProcess> startLive(std::vector<std::string> args, const KissTestServer& server,
+                                            const std::string& errName = "stderr.txt", const std::string& outPath = "")
     {
         args.insert(args.begin(), {NORVANE_DECODE_PATH, "--json", "--connect",
-                                   "127.0.0.1:" + std::to_string(kiss.port()), "--submit"});
+                                   "127.0.0.1:" + std::to_string(server.port()), "--submit"});
         const auto more = station();
         args.insert(args.end(), more.begin(), more.end());
-        return std::make_unique<ChildProcess>(args, dir.path("stderr.txt"), "",
+        return std::make_unique<ChildProcess>(args, dir.path(errName), outPath,
                                               std::vector<std::string>{"XDG_STATE_HOME=" + stateHome()});
     }
+    std::unique_ptr<ChildProcess> startLive(std::vector<std::string> args) { return startLive(std::move(args), kiss); }
     ProgramRun runFiles(std::vector<std::string> args, bool submit = true)
     {
         if (submit) {
@@ -92,7 +99,7 @@ protected:
             const std::string queue = ReadAll(queueDir() + "/queue");
             std::size_t waiting = 0;
             for (std::size_t at = 0; at < queue.size(); at = queue.find('\n', at) + 1) {
-                waiting += queue[at] == 'P';
+                waiting += queue[at] == 'P' || queue[at] == 'T' || queue[at] == 'U';
                 if (queue.find('\n', at) == std::string::npos)
                     break;
             }
@@ -242,14 +249,13 @@ TEST_F(SubmitTest, CopiesOnTwoChannelsAreSubmittedOnce)
               (std::vector<std::string>{FrameHex(Beacon(5)), FrameHex(Beacon(6)), FrameHex(Beacon(7))}));
 }
 
-// Without a setting, submission is off with a message naming it, and the
-// decoding is what it is without --submit.
-TEST_F(SubmitTest, MissingSettingsLeaveSubmissionOffAndDecodingOn)
+// Without a setting, the run is a mistake of the settings (a station would
+// otherwise decode for months without submitting): status 78 naming what is
+// missing, before anything is read.
+TEST_F(SubmitTest, MissingSettingsEndTheRunBeforeAnythingIsRead)
 {
     const std::string log = dir.write("pass.kss", Concat({Kiss({samples::StampFrame("2026-12-13 10:21:33"),
                                                                 Beacon(1), Beacon(2)})}));
-    const ProgramRun plain = runFiles({log}, false);
-    ASSERT_EQ(plain.status, 0) << plain.err;
     struct Case {
         const char* name;
         std::vector<std::string> settings;
@@ -268,9 +274,9 @@ TEST_F(SubmitTest, MissingSettingsLeaveSubmissionOffAndDecodingOn)
         args.insert(args.end(), c.settings.begin(), c.settings.end());
         args.insert(args.end(), {"--sids-url", url, log});
         const ProgramRun run = runFiles(args, false);
-        EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
-        EXPECT_EQ(run.out, plain.out) << c.name;
-        EXPECT_NE(run.err.find(std::string("submission to SatNOGS DB is off until these are set: ") + c.missing),
+        EXPECT_EQ(run.status, 78) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_NE(run.err.find(std::string("--submit needs these station settings: ") + c.missing),
                   std::string::npos)
             << c.name << ": " << run.err;
     }
@@ -278,8 +284,8 @@ TEST_F(SubmitTest, MissingSettingsLeaveSubmissionOffAndDecodingOn)
     EXPECT_FALSE(std::filesystem::exists(queueDir()));
 }
 
-// Settings that would reach the public database are refused as the command
-// line's own mistakes; nothing is decoded.
+// Settings that would reach the public database are refused as mistakes of
+// the settings; nothing is decoded.
 TEST_F(SubmitTest, StationSettingsThatAreNoneAreRefused)
 {
     const std::string log = dir.write("pass.kss", Kiss({Beacon(1)}));
@@ -299,7 +305,7 @@ TEST_F(SubmitTest, StationSettingsThatAreNoneAreRefused)
         args.insert(args.end(), c.args.begin(), c.args.end());
         args.push_back(log);
         const ProgramRun run = runFiles(args, false);
-        EXPECT_EQ(run.status, 2) << c.saying;
+        EXPECT_EQ(run.status, 78) << c.saying;
         EXPECT_EQ(run.out, "") << c.saying;
         EXPECT_NE(run.err.find(c.saying), std::string::npos) << run.err;
     }
@@ -360,6 +366,150 @@ TEST_F(SubmitTest, RecordingsAreSubmittedWithTheirReceiveTimesAcrossRuns)
         EXPECT_EQ(taken[i].at("frame"), expected[i].first) << i;
         EXPECT_EQ(taken[i].at("timestamp"), expected[i].second) << i;
     }
+}
+
+// The KISS bytes of a flood of beacons `first` .. `first + count - 1`, in one piece.
+Bytes Flood(std::uint32_t first, std::uint32_t count)
+{
+    Bytes flood;
+    for (std::uint32_t id = first; id < first + count; ++id) {
+        const Bytes one = Kiss({Beacon(id)});
+        flood.insert(flood.end(), one.begin(), one.end());
+    }
+    return flood;
+}
+
+// Whether a KISS log holds the beacon, as the recorder writes it.
+bool Holds(const std::string& log, std::uint32_t id)
+{
+    const Bytes one = Kiss({Beacon(id)});
+    return log.find(std::string(one.begin() + 2, one.end() - 1)) != std::string::npos;
+}
+
+// The station as it runs for months: killed at any moment while a flood of
+// beacons is received and posted, ten times; then a run that submits the
+// recording. Every beacon recorded reaches the server (a frame set aside
+// unanswered is moved to `resend`, as the operator is told to), and none
+// more than twice: only a kill during a request leaves a frame whose answer
+// is unknown, so there are no more twice-posted beacons than kills.
+TEST_F(SubmitTest, KilledAtRandomMomentsInAFloodLosesNoBeaconAndPostsNoneMoreThanTwice)
+{
+    constexpr int kRounds = 10;
+    constexpr std::uint32_t kBeacons = 60;
+    // Each answer takes a moment, as over a real network, so that kills
+    // land during requests as well as between them.
+    sids.setAnswerFate(SubmissionTestServer::AnswerFate::Late, 5ms);
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const std::string recording = dir.path("station.kss");
+    for (int round = 0; round < kRounds; ++round) {
+        auto decoder = startLive({"--record", recording}, kiss, "stderr.txt", dir.path("out.jsonl"));
+        ASSERT_TRUE(kiss.accept()) << decoder->err();
+        ASSERT_TRUE(kiss.send(Flood(round * 1000 + 1, kBeacons)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 600)(random)));
+        decoder->signal(SIGKILL);
+        EXPECT_EQ(decoder->wait(), -1);
+    }
+    std::size_t setAside = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (std::filesystem::exists(queueDir() + "/unanswered")) {
+            const std::string unanswered = ReadAll(queueDir() + "/unanswered");
+            setAside += static_cast<std::size_t>(std::count(unanswered.begin(), unanswered.end(), '\n'));
+            std::filesystem::rename(queueDir() + "/unanswered", queueDir() + "/resend");
+        }
+        const ProgramRun final = runFiles({recording});
+        ASSERT_EQ(final.status, 0) << final.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(queueDir() + "/unanswered"));
+
+    std::map<std::string, int> copies;
+    for (const std::string& frame : takenFrames())
+        ++copies[frame];
+    const std::string log = ReadAll(recording);
+    std::size_t recorded = 0;
+    std::size_t lost = 0;
+    std::size_t twice = 0;
+    for (int round = 0; round < kRounds; ++round)
+        for (std::uint32_t id = round * 1000 + 1; id <= round * 1000 + kBeacons; ++id) {
+            const auto found = copies.find(FrameHex(Beacon(id)));
+            const int taken = found == copies.end() ? 0 : found->second;
+            if (!Holds(log, id)) {
+                EXPECT_EQ(taken, 0) << "beacon " << id << " posted but never recorded";
+                continue;
+            }
+            ++recorded;
+            lost += taken == 0;
+            twice += taken == 2;
+            EXPECT_LE(taken, 2) << "beacon " << id;
+        }
+    std::printf("%zu beacons recorded, %zu lost, %zu posted twice, %zu set aside unanswered and resent, %d kills\n",
+                recorded, lost, twice, setAside, kRounds);
+    EXPECT_GT(recorded, 0u);
+    EXPECT_EQ(lost, 0u);
+    EXPECT_LE(twice, static_cast<std::size_t>(kRounds));
+}
+
+// Two runs on one queue, one per receiver channel, hearing the same beacons:
+// each beacon is posted once, and the other copy is counted.
+TEST_F(SubmitTest, TwoRunsOnOneQueueHearingTheSameBeaconsPostEachOnce)
+{
+    constexpr std::uint32_t kBeacons = 20;
+    KissTestServer otherChannel;
+    auto first = startLive({}, kiss, "first.txt", dir.path("first.jsonl"));
+    auto second = startLive({}, otherChannel, "second.txt", dir.path("second.jsonl"));
+    ASSERT_TRUE(kiss.accept());
+    ASSERT_TRUE(otherChannel.accept());
+    for (std::uint32_t id = 1; id <= kBeacons; ++id) {
+        ASSERT_TRUE(kiss.send(Kiss({Beacon(id)})));
+        ASSERT_TRUE(otherChannel.send(Kiss({Patched(Beacon(id), {{0, 0x10}})})));
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(sids.waitForTaken(kBeacons)) << first->err() << second->err();
+    std::this_thread::sleep_for(1500ms);  // a copy posted late would arrive by now
+    kiss.dropClient();
+    otherChannel.dropClient();
+    EXPECT_EQ(first->wait(), 0) << first->err();
+    EXPECT_EQ(second->wait(), 0) << second->err();
+    std::set<std::string> beacons;
+    for (const std::string& frame : takenFrames())
+        beacons.insert(frame.substr(32));
+    EXPECT_EQ(sids.takenCount(), kBeacons) << "a beacon went twice";
+    EXPECT_EQ(beacons.size(), kBeacons);
+    std::size_t copies = 0;
+    for (const std::string& err : {first->err(), second->err()}) {
+        std::smatch found;
+        if (std::regex_search(err, found, std::regex("([0-9]+) copies of beacons submitted within 10 minutes left out")))
+            copies += std::stoul(found[1]);
+    }
+    EXPECT_EQ(copies, kBeacons) << first->err() << second->err();
+}
+
+// A stop with the server hung: the run ends within five seconds of the
+// signal, saying what waits, and the frames stay in the queue for the next
+// run (which posts the hung one once more: the server may have kept it).
+TEST_F(SubmitTest, SigtermWithTheServerHungEndsWithinFiveSecondsAndKeepsTheFrames)
+{
+    sids.setAnswerFate(SubmissionTestServer::AnswerFate::Hung);
+    auto decoder = startLive({});
+    ASSERT_TRUE(kiss.accept());
+    ASSERT_TRUE(kiss.send(Kiss({Beacon(1), Beacon(2), Beacon(3)})));
+    readRecords(*decoder, 3);
+    ASSERT_TRUE(sids.waitForTaken(1)) << decoder->err();
+    const auto signalled = std::chrono::steady_clock::now();
+    decoder->signal(SIGTERM);
+    EXPECT_EQ(decoder->wait(10s), 0) << decoder->err();
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 5s);
+    EXPECT_NE(decoder->err().find("SatNOGS DB: 0 frames sent, 3 wait for the next run in " + queueDir()),
+              std::string::npos)
+        << decoder->err();
+    EXPECT_TRUE(waitForQueued(3)) << ReadAll(queueDir() + "/queue");
+
+    sids.setAnswerFate(SubmissionTestServer::AnswerFate::Given);
+    const ProgramRun next = runFiles({dir.write("empty.kss", Bytes{})});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(takenFrames(), (std::vector<std::string>{FrameHex(Beacon(1)), FrameHex(Beacon(1)), FrameHex(Beacon(2)),
+                                                        FrameHex(Beacon(3))}));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "submission_commands.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <QWidget>
 
@@ -18,41 +20,48 @@
 namespace norvane {
 namespace {
 
-// How long the end of the program waits for submitters still trying to send
+// How long the end of the program gives submitters still trying to send
 // what waits; the rest stays in the queue on disk for the next run.
 constexpr std::chrono::seconds kLongestWaitAtExit{2};
 
+}  // namespace
+
 // Submitters finishing on threads of their own, so that a server that does
-// not answer never holds up the window.
-struct Finishing {
+// not answer never holds up the window; the end of the program stops them.
+struct SubmissionCommands::Finishing {
     std::mutex mutex;
     std::condition_variable done;
-    int running = 0;
+    std::vector<FrameSubmitter*> running;
+
+    void start(std::shared_ptr<Finishing> self, std::unique_ptr<FrameSubmitter> submitter,
+               std::unique_ptr<SubmissionSink> sink)
+    {
+        {
+            std::lock_guard lock(mutex);
+            running.push_back(submitter.get());
+        }
+        std::thread([self = std::move(self), submitter = std::move(submitter), sink = std::move(sink)]() mutable {
+            sink->submitPending();
+            submitter->finish();
+            std::lock_guard lock(self->mutex);
+            self->running.erase(std::find(self->running.begin(), self->running.end(), submitter.get()));
+            sink.reset();
+            submitter.reset();
+            self->done.notify_all();
+        }).detach();
+    }
+
+    // Stops every submitter still finishing by `deadline`, and waits for them a little longer.
+    void stopAll(std::chrono::steady_clock::time_point deadline)
+    {
+        std::unique_lock lock(mutex);
+        for (FrameSubmitter* submitter : running)
+            submitter->requestStop(deadline);
+        done.wait_until(lock, deadline + std::chrono::milliseconds(500), [&] { return running.empty(); });
+    }
 };
 
-Finishing& Finishers()
-{
-    static Finishing* finishing = new Finishing;  // outlives every thread that may still use it
-    return *finishing;
-}
-
-void FinishInBackground(std::unique_ptr<FrameSubmitter> submitter, std::unique_ptr<SubmissionSink> sink)
-{
-    Finishing& finishing = Finishers();
-    {
-        std::lock_guard lock(finishing.mutex);
-        ++finishing.running;
-    }
-    std::thread([submitter = std::move(submitter), sink = std::move(sink), &finishing]() mutable {
-        sink->submitPending();
-        submitter->finish();
-        sink.reset();
-        submitter.reset();
-        std::lock_guard lock(finishing.mutex);
-        --finishing.running;
-        finishing.done.notify_all();
-    }).detach();
-}
+namespace {
 
 // What the station lacks, in the words of the dialog (whose note says that 0,0
 // is no position); short enough for the status line with all three missing.
@@ -90,7 +99,8 @@ SubmissionCommands::SubmissionCommands(RecordSinks& sinks, ProgramSettings& sett
       sinks_(sinks),
       settings_(settings),
       showStatus_(std::move(showStatus)),
-      relay_(std::make_shared<StatusRelay>())
+      relay_(std::make_shared<StatusRelay>()),
+      finishing_(std::make_shared<Finishing>())
 {
     setObjectName(QStringLiteral("submissionCommands"));
     relay_->target = this;
@@ -105,9 +115,7 @@ SubmissionCommands::~SubmissionCommands()
         relay_->target = nullptr;
     }
     Finish();
-    Finishing& finishing = Finishers();
-    std::unique_lock lock(finishing.mutex);
-    finishing.done.wait_for(lock, kLongestWaitAtExit, [&] { return finishing.running == 0; });
+    finishing_->stopAll(std::chrono::steady_clock::now() + kLongestWaitAtExit);
 }
 
 bool SubmissionCommands::rememberedOn() const
@@ -192,7 +200,7 @@ void SubmissionCommands::Finish()
     if (!submitter_)
         return;
     sinks_.remove(*sink_);
-    FinishInBackground(std::move(submitter_), std::move(sink_));
+    finishing_->start(finishing_, std::move(submitter_), std::move(sink_));
 }
 
 }  // namespace norvane

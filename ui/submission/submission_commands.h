@@ -57,6 +57,7 @@ signals:
 
 private:
     struct StatusRelay;
+    struct Finishing;
     void Open();
     void Finish();
 
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<FrameSubmitter> submitter_;
     std::unique_ptr<SubmissionSink> sink_;
     std::shared_ptr<StatusRelay> relay_;
+    std::shared_ptr<Finishing> finishing_;
 };
 
 }  // namespace norvane
