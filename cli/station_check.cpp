@@ -1,14 +1,19 @@
 #include "cli/station_check.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "decoder/byte_source.h"
 #include "live/tcp_connect.h"
 #include "sinks/state_folder.h"
 
@@ -97,6 +102,25 @@ void SayPlan(const DecodeOptions& options, const InfluxCredentialsRead& read, Fi
         findings.say("SatNOGS DB: " + s.url + ", callsign " + s.callsign + ", NORAD ID " +
                      std::to_string(s.noradId.value_or(0)) + "; frames that wait are kept in " + QueueFolder());
     }
+}
+
+// What the run would find when it opens its files and its recording.
+void CheckFiles(const DecodeOptions& options, Findings& findings)
+{
+    for (const std::string& path : options.files) {
+        std::error_code error;
+        // A FIFO is left alone: opening it would wait for its writer.
+        if (path == "-" || std::filesystem::status(path, error).type() == std::filesystem::file_type::fifo)
+            continue;
+        if (!FdSource::Open(path, FileKinds::Any, error))
+            findings.problem("'" + path + "' cannot be read: " + error.message());
+    }
+    if (options.recordPath.empty())
+        return;
+    const std::filesystem::path folder = std::filesystem::path(options.recordPath).parent_path();
+    const std::string folderName = folder.empty() ? "." : folder.string();
+    if (::access(folderName.c_str(), W_OK | X_OK) != 0)
+        findings.problem("the recording's folder " + folderName + " cannot be written: " + std::strerror(errno));
 }
 
 void TryConnecting(const std::string& what, const HostPort& server, Findings& findings)
@@ -265,6 +289,7 @@ int CheckStation(const DecodeOptions& options, std::FILE* out, EnvironmentLookup
             findings.problem(read.problem);
     }
     SayPlan(options, read, findings);
+    CheckFiles(options, findings);
     const InfluxCredentials& credentials = read.credentials;
 
     if (options.server)

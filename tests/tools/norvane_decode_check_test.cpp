@@ -14,15 +14,6 @@
 namespace norvane::testing {
 namespace {
 
-ProgramRun Check(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {})
-{
-    std::vector<std::string> all{"--check"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::map<std::string, std::string> environment{{"LC_ALL", "C"}, {"XDG_STATE_HOME", "/var/lib/station"}};
-    environment.insert(env.begin(), env.end());
-    return RunProgram(NORVANE_DECODE_PATH, all, environment);
-}
-
 std::string Address(const KissTestServer& server) { return "127.0.0.1:" + std::to_string(server.port()); }
 
 class CheckTest : public ::testing::Test {
@@ -35,12 +26,20 @@ protected:
             GTEST_SKIP() << "influxd is not installed: apt-get install influxdb (scripts/install-deps.sh does)";
     }
 
+    // The dry run, with the scratch folder as the state folder.
+    ProgramRun Check(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> all{"--check"};
+        all.insert(all.end(), args.begin(), args.end());
+        return RunProgram(NORVANE_DECODE_PATH, all, {{"LC_ALL", "C"}, {"XDG_STATE_HOME", dir.path("state")}});
+    }
+
     // The settings of a station that receives, records, sends points and
     // submits frames, in its config file.
     std::string stationConfig(const std::string& influxUrl, const std::string& database)
     {
         return dir.write("station.conf",
-                         Text("connect = " + Address(kiss) + "\nretry = yes\nrecord = /var/lib/station/station.kss\n"
+                         Text("connect = " + Address(kiss) + "\nretry = yes\nrecord = " + dir.path("station.kss") + "\n"
                               "influx-url = " + influxUrl + "\ninflux-db = " + database + "\n"
                               "submit = yes\ncallsign = DL0ABC\nlatitude = 49.73145\nlongitude = 8.95564\n"
                               "norad = 99999\nsids-url = http://" + Address(frameDatabase) + "/api/telemetry/\n"));
@@ -63,12 +62,12 @@ TEST_F(CheckTest, AStationWhoseServersAreThereIsFine)
     EXPECT_EQ(run.err, "");
     for (const std::string& said : {
              "input: KISS server " + Address(kiss) + ", connected again whenever lost\n",
-             std::string("recording: /var/lib/station/station.kss\n"),
+             "recording: " + dir.path("station.kss") + "\n",
              std::string("station: DL0ABC (who heard what it receives and records)\n"),
              "InfluxDB: " + influx.url() + ", database \"norvane\", user none, password none; points that wait are "
-                                           "kept in /var/lib/station/norvane-decoder\n",
+                                           "kept in " + dir.path("state/norvane-decoder") + "\n",
              "SatNOGS DB: http://" + Address(frameDatabase) + "/api/telemetry/, callsign DL0ABC, NORAD ID 99999; "
-                                                                "frames that wait are kept in /var/lib/station/norvane-decoder\n",
+                                                                "frames that wait are kept in " + dir.path("state/norvane-decoder") + "\n",
              "KISS server " + Address(kiss) + ": connected\n",
              "InfluxDB at " + influx.url() + ": database \"norvane\" is there\n",
              "SatNOGS DB at " + Address(frameDatabase) + ": connected\n",
@@ -88,9 +87,10 @@ TEST_F(CheckTest, EveryProblemIsNamed)
     kiss.stopListening();
     frameDatabase.stopListening();
 
-    const ProgramRun run = Check({"--config", config});
+    const ProgramRun run = Check({"--config", config, "--record", dir.path("gone/station.kss")});
     EXPECT_EQ(run.status, 78) << run.out << run.err;
     const std::string problems[] = {
+        "the recording's folder " + dir.path("gone") + " cannot be written: No such file or directory",
         "KISS server " + Address(kiss) + " cannot be reached: ",
         "InfluxDB at " + influx.url() + " has no database \"telemetry\": create it once with  influx -execute "
                                         "'CREATE DATABASE telemetry'",

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -167,6 +168,20 @@ TEST_F(StationTest, EachBeaconOnceOnAConnection)
             }
         }
     }
+}
+
+// A password file that others could read is a mistake in the settings: the
+// run ends before it reads anything, and names the mode, not the password.
+TEST_F(StationTest, APasswordFileOthersCanReadEndsTheRunBeforeReading)
+{
+    const std::string password = dir.write("influx-password", Text("s3cret\n"));
+    ASSERT_EQ(::chmod(password.c_str(), 0644), 0);
+    auto decoder = StartDecoder(dir, {"--influx-url", "http://127.0.0.1:9", "--influx-password-file", password,
+                                      "--connect", address()});
+    EXPECT_EQ(decoder->wait(), 78);
+    EXPECT_EQ(decoder->err(), "norvane-decode: password file '" + password +
+                                  "' has mode 0644: others than its owner may use it; chmod 600 it\n");
+    EXPECT_FALSE(server.accept(100ms)) << "nothing is read";
 }
 
 // However the servers behave, a stop signal ends a station within seconds,
