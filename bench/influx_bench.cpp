@@ -5,12 +5,15 @@
 //    in the same batches of 5,000 points, to a server of the benchmark's own
 //    (Debian's influxd on a free loopback port), into a fresh database each
 //    time;
+//  - the queue on disk: every point queued while the server is away, then a
+//    run with nothing to read draining them to it (points a second);
 // with the decoder's peak memory. Runs alternate, and every figure is the
 // median of the runs.
 //
 //   influx_bench [--beacons N] [--runs N] [--server-runs N] [--baseline DECODER]
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,11 +33,18 @@ constexpr std::size_t kBatchPoints = 5000;
 using norvane::bench::ChildResult;
 using norvane::bench::Median;
 
-// Standard output to `outPath` and only LC_ALL=C in the environment.
+// Standard output to `outPath`; the environment is this process's, which
+// main() sets to LC_ALL=C and a state folder of the benchmark's own.
 ChildResult RunChild(const std::vector<std::string>& args, const std::string& outPath = "/dev/null",
                      const std::string& errPath = "/dev/null")
 {
-    return norvane::bench::RunChild(args, {outPath, errPath, true});
+    return norvane::bench::RunChild(args, {outPath, errPath, false});
+}
+
+std::string FileText(const fs::path& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void Require(bool ok, const std::string& what)
@@ -83,6 +93,9 @@ int main(int argc, char** argv)
     std::string pattern = (fs::temp_directory_path() / "norvane-influx-bench-XXXXXX").string();
     Require(mkdtemp(pattern.data()) != nullptr, "no temporary folder");
     const fs::path dir = pattern;
+    // The queues of the benchmark's own, gone with its folder.
+    setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+    setenv("LC_ALL", "C", 1);
     const std::string log = (dir / "log.kss").string();
     Require(RunChild({MAKE_SAMPLE_LOG_PATH, log, std::to_string(beacons), "50", "7"}).status == 0, "cannot write the log");
     std::printf("log: %d beacons, %.1f MB\n", beacons, static_cast<double>(fs::file_size(log)) / 1e6);
@@ -157,12 +170,38 @@ int main(int argc, char** argv)
         std::printf("run %d: curl %.2f s, norvane-decode --influx-url %.2f s\n", r + 1, c.seconds, d.seconds);
         std::fflush(stdout);
     }
+    // The queue: queued with the server away (the run ends after its final
+    // tries, saying they wait), then drained by a run with nothing to read.
+    const std::string empty = (dir / "empty.kss").string();
+    std::ofstream{empty};
+    std::vector<double> queuePeak, drain, drainPeak;
+    for (int r = 0; r < serverRuns; ++r) {
+        freshDatabase();
+        server.stop();
+        const std::string errPath = (dir / "queue-err.txt").string();
+        const ChildResult q = RunChild({NORVANE_DECODE_PATH, "--influx-url", server.url(), log}, "/dev/null", errPath);
+        Require(q.status == 1 && FileText(errPath).find(" " + std::to_string(beacons) + " wait for the next run") !=
+                                     std::string::npos,
+                "the points were not all queued:\n" + FileText(errPath));
+        Require(server.start(), "influxd did not start again:\n" + server.log());
+        const ChildResult d = RunChild({NORVANE_DECODE_PATH, "--influx-url", server.url(), empty}, "/dev/null", errPath);
+        Require(d.status == 0 && stored(), "the queue was not drained:\n" + FileText(errPath));
+        queuePeak.push_back(q.peakBytes);
+        drain.push_back(d.seconds);
+        drainPeak.push_back(d.peakBytes);
+        std::printf("run %d: %d points queued (peak %.1f MB), drained in %.2f s (peak %.1f MB)\n", r + 1, beacons,
+                    q.peakBytes / 1e6, d.seconds, d.peakBytes / 1e6);
+        std::fflush(stdout);
+    }
     std::printf("curl, %zu batches of up to %zu points: median %.2f s\n", batches, kBatchPoints, Median(curl));
     std::printf("norvane-decode --influx-url:       median %.2f s, peak %.1f MB; %.2f times curl's time\n",
                 Median(sent), Median(sentPeak) / 1e6, Median(sent) / Median(curl));
     if (!baseline.empty())
         std::printf("baseline --influx-url:             median %.2f s; this build / baseline %.3f\n",
                     Median(baselineSent), Median(sent) / Median(baselineSent));
+    std::printf("queue: %d points queued with the server away, peak %.1f MB; drained by the next run: median %.2f s, "
+                "%.0f points/s, peak %.1f MB\n",
+                beacons, Median(queuePeak) / 1e6, Median(drain), beacons / Median(drain), Median(drainPeak) / 1e6);
     server.stop();
     fs::remove_all(dir);
     return 0;

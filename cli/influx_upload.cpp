@@ -76,8 +76,8 @@ int InfluxUpload::finish(int decodeStatus)
             Say(std::to_string(counts.written) + " records written to database \"" + database_ + "\" at " + url_);
         return decodeStatus;
     }
-    Say("InfluxDB: " + std::to_string(counts.written) + " points sent, " + std::to_string(counts.waiting) +
-        " wait for the next run in " + dir);
+    Say("InfluxDB: " + std::to_string(counts.written) + " points sent" +
+        (counts.waiting > 0 ? ", " + std::to_string(counts.waiting) + " wait for the next run in " + dir : ""));
     return live_ ? decodeStatus : 1;
 }
 

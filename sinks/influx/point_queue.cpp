@@ -228,7 +228,17 @@ bool PointQueue::append(std::string_view lines, std::error_code& error)
         return true;
     std::lock_guard guard(mutex_);
     FileLock lock(appendFd_);
-    const std::uint64_t before = FileSize(appendFd_);
+    std::uint64_t before = FileSize(appendFd_);
+    // A program killed in the middle of its append left a cut line: it is
+    // cut off first, so that these lines do not run on from it.
+    char last = '\n';
+    if (before > 0 && ReadAt(fileFd_, &last, 1, before - 1) == 1 && last != '\n') {
+        before = LineStart(fileFd_, before);
+        if (::ftruncate(fileFd_, static_cast<off_t>(before)) != 0) {
+            error = LastError();
+            return false;
+        }
+    }
     // One write under the lock: the lines land together, never interleaved
     // with another program's, and synced before they count as taken.
     if (!WriteAll(appendFd_, lines.data(), lines.size()) || ::fdatasync(appendFd_) != 0) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
@@ -289,8 +290,9 @@ TEST_F(InfluxServerTest, WhatARunCouldNotSendWaitsForTheNext)
           "0 points sent, 48 wait for the next run in " + queueFolder(server->url(), "missing")}},
         {"type conflict: a partial write",
          {"--influx-url", server->url(), "--influx-db", "typed", SamplePath()},
-         {"answered 400: refused 48 of 48 points: partial write: field type conflict",
-          "48 points refused by the server, set aside in " + queueFolder(server->url(), "typed") + "/refused"}},
+         {"answered 400: refused ", " points: partial write: field type conflict",
+          "48 points refused by the server, set aside in " + queueFolder(server->url(), "typed") + "/refused",
+          "InfluxDB: 0 points sent\n"}},
         {"nothing listens on the port",
          {"--influx-url", away, SamplePath()},
          {"InfluxDB at " + away + " unreachable (Failed to connect", "48 wait for the next run"}},
@@ -414,6 +416,21 @@ TEST_F(InfluxServerTest, ADamagedQueueSendsWhatIsWholeAndSetsTheRestAside)
     EXPECT_EQ(server->select("norvane", "SELECT * FROM norvane_com WHERE heard_by = 'before'").size(), 2u);
 }
 
+// A queue that is no regular file (a FIFO would block the run, a device
+// would never end) is refused at once; the run decodes and says what was
+// not queued.
+TEST_F(InfluxServerTest, AQueueThatIsNoRegularFileIsRefusedAndTheRunGoesOn)
+{
+    const std::string folder = queueFolder(server->url());
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::mkfifo((folder + "/points").c_str(), 0600), 0);
+    const ProgramRun run = Decode({"--influx-url", server->url(), SamplePath()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("the queue in " + folder + " cannot be used (it is not a regular file)"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("48 records not queued as the queue could not be used"), std::string::npos) << run.err;
+}
+
 // Two runs on one queue: a live run leads and sends; a run of files appends,
 // ends without waiting for the lead, and its points arrive through the other.
 TEST_F(InfluxServerTest, TwoRunsOnOneQueueBothAppendOneSends)
@@ -503,7 +520,9 @@ TEST(InfluxAuthTest, TheUserAndPasswordComeFromTheEnvironment)
     const ProgramRun wrong = RunProgram(NORVANE_DECODE_PATH, {"--influx-url", server.url(), SamplePath()}, env);
     EXPECT_EQ(wrong.status, 1) << wrong.err;
     EXPECT_NE(wrong.err.find("answered 401"), std::string::npos) << wrong.err;
-    EXPECT_NE(wrong.err.find("set INFLUX_USERNAME and INFLUX_PASSWORD"), std::string::npos) << wrong.err;
+    EXPECT_NE(wrong.err.find("a user that may write to \"norvane\""), std::string::npos) << wrong.err;
+    EXPECT_NE(wrong.err.find("48 wait for the next run"), std::string::npos) << wrong.err;
+    EXPECT_EQ(wrong.err.find("wrong"), std::string::npos) << "the password is never said";
 
     env["INFLUX_PASSWORD"] = "right";
     const ProgramRun right = RunProgram(NORVANE_DECODE_PATH, {"--influx-url", server.url(), SamplePath()}, env);

@@ -123,6 +123,18 @@ TEST_F(PointQueueTest, DamageIsCutOffOrSetApartNeverPosted)
     EXPECT_EQ(batch.damagedLines, 1u);
 }
 
+// A program killed in the middle of an append leaves a cut line; another
+// program's append does not run on from it.
+TEST_F(PointQueueTest, AnAppendAfterACutLineStartsALineOfItsOwn)
+{
+    auto queue = open();
+    std::error_code error;
+    ASSERT_TRUE(queue->append(Points(1, 1), error));
+    AppendRaw(folder() + "/points", "norvane_com,heard_by=te");
+    ASSERT_TRUE(queue->append(Points(2, 2), error));
+    EXPECT_EQ(FileText(folder() + "/points"), Points(1, 2));
+}
+
 // Any number of queues on one folder append; only one leads, and the others
 // see its progress in their count of what waits.
 TEST_F(PointQueueTest, OneLeadsAndAllAppend)
