@@ -10,12 +10,6 @@
 namespace norvane {
 namespace {
 
-std::string Environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 void Say(const std::string& text) { std::fprintf(stderr, "norvane-decode: %s\n", text.c_str()); }
 
 // The state folder, else a folder of this run's own, said so: points still
@@ -36,10 +30,12 @@ std::string QueueStateFolder()
 }  // namespace
 
 InfluxUpload::InfluxUpload(const TelemetryState& state, const std::string& url, const std::string& database,
-                           bool live, std::string recordPath)
+                           const InfluxCredentials& credentials, bool live, std::string recordPath)
     : url_(url), database_(database), live_(live), recordPath_(std::move(recordPath))
 {
-    InfluxTarget target{url, database, Environment("INFLUX_USERNAME"), Environment("INFLUX_PASSWORD")};
+    InfluxTarget target{url, database, credentials.user, credentials.password,
+                        "set --influx-user and the password (--influx-password-file, INFLUX_PASSWORD or the "
+                        "service's credential influx-password) to"};
     sink_ = std::make_unique<InfluxSink>(state, std::move(target), Say,
                                          InfluxQueueFolder(QueueStateFolder(), url, database));
 }

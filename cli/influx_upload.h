@@ -3,20 +3,21 @@
 #include <memory>
 #include <string>
 
+#include "cli/influx_credentials.h"
 #include "sinks/influx/influx_sink.h"
 
 namespace norvane {
 
 // The command line's sending of points: the sink, with the user and password
-// taken from INFLUX_USERNAME and INFLUX_PASSWORD (never from the command
-// line, where every user of the machine could read them), its queue in the
-// state folder (StateFolder), and its messages on standard error.
+// as ReadInfluxCredentials found them (never from the command line, where
+// every user of the machine could read them), its queue in the state folder
+// (StateFolder), and its messages on standard error.
 class InfluxUpload {
 public:
     // `recordPath`: where a live run records its frames, "" for none; the
     // way to send what could not be queued names it.
-    InfluxUpload(const TelemetryState& state, const std::string& url, const std::string& database, bool live,
-                 std::string recordPath);
+    InfluxUpload(const TelemetryState& state, const std::string& url, const std::string& database,
+                 const InfluxCredentials& credentials, bool live, std::string recordPath);
 
     RecordSink& sink() { return *sink_; }
     // Sends what waits (once the sink was stopped: nothing more), tells what

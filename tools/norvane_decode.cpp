@@ -69,7 +69,8 @@ std::size_t MostBeaconsIn(const std::vector<std::string>& files)
 // load that feeds them.
 class DecodeRun {
 public:
-    explicit DecodeRun(const DecodeOptions& options);
+    // `influxCredentials`: who the points are sent as, with --influx-url.
+    DecodeRun(const DecodeOptions& options, const norvane::InfluxCredentials& influxCredentials);
 
     // Decodes the files or the connection; the exit status.
     int run();
@@ -150,7 +151,8 @@ void DecodeRun::TakeStopSignals()
         "norvane-decode: stopping took 5 s; ending now (what was not sent waits on disk for the next run)\n");
 }
 
-DecodeRun::DecodeRun(const DecodeOptions& options) : options_(options), station_(norvane::StationName(options))
+DecodeRun::DecodeRun(const DecodeOptions& options, const norvane::InfluxCredentials& influxCredentials)
+    : options_(options), station_(norvane::StationName(options))
 {
     state_.CountEachBeaconOnce = options.unique;
     if (options.unique) {
@@ -178,7 +180,7 @@ DecodeRun::DecodeRun(const DecodeOptions& options) : options_(options), station_
         sinks_.add(*text_);
     } else {
         upload_ = std::make_unique<norvane::InfluxUpload>(state_, options.influxUrl,
-                                                          options.influxDb.value_or("norvane"),
+                                                          options.influxDb.value_or("norvane"), influxCredentials,
                                                           options.server.has_value(), options.recordPath);
         sinks_.add(upload_->sink());
     }
@@ -370,6 +372,7 @@ int main(int argc, char** argv)
         return *parsed.exitStatus;
     if (parsed.options.check)
         return norvane::CheckStation(parsed.options, stdout);
+    norvane::InfluxCredentials influxCredentials;
     if (!parsed.options.influxUrl.empty()) {
         // A password file that cannot be used is a mistake in the settings,
         // told before any input is read.
@@ -379,7 +382,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "norvane-decode: %s\n", credentials.problem.c_str());
             return norvane::kSettingsErrorStatus;
         }
+        influxCredentials = credentials.credentials;
     }
-    DecodeRun run(parsed.options);
+    DecodeRun run(parsed.options, influxCredentials);
     return run.run();
 }

@@ -1,18 +1,18 @@
 #!/bin/sh
 # The installed norvane-decode run as the norvane-station service would run
-# it, with the service's conditions made by hand where systemd cannot start
-# units: a user of its own without capabilities or new privileges, the system
+# it, with the service's conditions made by hand: a user of its own without capabilities or new privileges, the system
 # read-only and home folders hidden, the state directory the only place to
 # write, the unit's UMask and environment. The example settings are used,
 # pointed at servers the test starts (a KISS server, found by the name
-# localhost, that sends one pass and closes; InfluxDB; the frame database's
-# stand-in).
+# localhost, that sends one pass and closes; InfluxDB, asking for the
+# example's user and a password that comes as the service's credential; the
+# frame database's stand-in).
 # The run is traced, and every system call it makes must pass the unit's
 # SystemCallFilter=, every socket RestrictAddressFamilies=, no mapping may be
 # writable and executable, and /proc and /dev may only be used as the
 # sandbox leaves them. Afterwards every record reached InfluxDB, every beacon
-# the frame database, and nothing in the state directory is open to group
-# or others.
+# the frame database, the password is in no file the run made, and nothing
+# in the state directory is open to group or others.
 #   run_as_service.sh ROOT UNIT CONF STATION_SERVERS SAMPLE_LOG OUT_DIR
 # ROOT is the unpacked package; UNIT and CONF are paths inside it.
 set -eu
@@ -48,7 +48,9 @@ chown "$uid:$uid" "$state"
 chmod "$state_mode" "$state"
 chmod 0755 "$out" "$var_lib"
 
-"$station_servers" "$sample" "$out" >"$out/servers.log" 2>&1 &
+influx_user=$(sed -n 's/^# influx-user = //p' "$example")
+[ -n "$influx_user" ] || { echo "FAILED: the example shows no influx-user"; exit 1; }
+"$station_servers" "$sample" "$out" "$influx_user" >"$out/servers.log" 2>&1 &
 servers=$!
 stop_servers() { touch "$out/done"; wait "$servers" || true; }
 until [ -f "$out/servers.conf" ]; do
@@ -62,6 +64,12 @@ until [ -f "$out/servers.conf" ]; do
   sleep 0.1
 done
 
+# The password as systemd hands a credential to the service: a folder only
+# its user may read, the file read-only.
+chown -R "$uid:$uid" "$out/credentials"
+chmod 0400 "$out/credentials/influx-password"
+chmod 0500 "$out/credentials"
+
 # The example's settings, pointed at the test's servers, without retry so
 # that the run ends when the KISS server closes.
 sed -n 's/^# \([a-z][a-z0-9-]* = \)/\1/p' "$example" |
@@ -72,13 +80,14 @@ grep -q "^record = $state_home/$state_name/" "$out/station.conf" ||
   fail "the example records nowhere in the state directory"
 
 # The trace is written through a descriptor opened here, outside the
-# read-only view of the run.
+# read-only view of the run; it leaves out the data read and written, which
+# hold the password.
 exec 3>"$out/trace"
 # In a mount namespace of its own: the state directory over /var/lib, then
 # every mount read-only but the kernel's own and the state directory, an
 # empty /tmp (unless the test's own files lie there) and hidden homes.
 if timeout 120 unshare --mount sh -c '
-  var_lib=$1 state_dir=$2 umask_value=$3 uid=$4 program=$5 config=$6 state_home=$7
+  var_lib=$1 state_dir=$2 umask_value=$3 uid=$4 program=$5 config=$6 state_home=$7 credentials=$8
   mount --make-rprivate /
   mount --bind "$var_lib" /var/lib
   mount --bind "$var_lib/${state_dir##*/}" "$state_dir"
@@ -97,10 +106,12 @@ if timeout 120 unshare --mount sh -c '
   fi
   cd "$state_dir"
   umask "$umask_value"
-  exec strace -f -qq -o /dev/fd/3 \
+  exec strace -f -qq -s 0 -o /dev/fd/3 \
     setpriv --reuid="$uid" --regid="$uid" --clear-groups --inh-caps=-all --bounding-set=-all --no-new-privs \
-    env -i PATH=/usr/bin:/bin XDG_STATE_HOME="$state_home" "$program" --config "$config"
+    env -i PATH=/usr/bin:/bin XDG_STATE_HOME="$state_home" CREDENTIALS_DIRECTORY="$credentials" \
+    "$program" --config "$config"
 ' sh "$var_lib" "$state_home/$state_name" "$umask_value" "$uid" "$program" "$out/station.conf" "$state_home" \
+  "$out/credentials" \
   >/dev/null 2>"$out/run.err"; then
   status=0
 else
@@ -153,9 +164,11 @@ done >"$out/families"
 grep -E '^[0-9]+ +(mmap|mprotect|pkey_mprotect)\([^)]*PROT_WRITE\|PROT_EXEC' "$out/program.trace" &&
   fail "a mapping both writable and executable, which MemoryDenyWriteExecute= refuses"
 # ProcSubset=pid shows the process folders only; PrivateDevices= only the
-# pseudo devices.
+# pseudo devices. The C library looks at overcommit_memory when it gives a
+# thread's memory back, and goes without it.
 grep -oE '"/(proc|dev)/[^"]*"' "$out/program.trace" | tr -d '"' | sort -u |
-  grep -vE '^/proc/(self|thread-self|[0-9]+)(/|$)|^/dev/(null|zero|full|random|urandom|tty|pts/?.*|shm/?.*|stdin|stdout|stderr|fd/.*)$' \
+  grep -vE '^/proc/(self|thread-self|[0-9]+)(/|$)|^/proc/sys/vm/overcommit_memory$' |
+  grep -vE '^/dev/(null|zero|full|random|urandom|tty|pts/?.*|shm/?.*|stdin|stdout|stderr|fd/.*)$' \
     >"$out/outside" || true
 [ -s "$out/outside" ] && fail "files the sandbox hides: $(tr '\n' ' ' <"$out/outside")"
 
@@ -164,8 +177,13 @@ records=$("$program" --json "$state"/*.kss 2>/dev/null | wc -l)
 [ "$records" -gt 0 ] || fail "the recording holds no record"
 points=$(sed -n 's/^points //p' "$out/received" 2>/dev/null)
 frames=$(sed -n 's/^frames //p' "$out/received" 2>/dev/null)
-[ "$points" = "$records" ] || fail "InfluxDB holds ${points:-no} points of $records records"
+[ "$points" = "$records" ] || fail "InfluxDB holds ${points:-no} points of $records records: $(cat "$out/run.err")"
 [ "$frames" = "$records" ] || fail "the frame database took ${frames:-no} frames of $records beacons"
+
+# The password is in no message and no file the run made (looked for with
+# the file as the pattern, so that it is not in grep's command line).
+grep -rlF -f "$out/credentials/influx-password" "$out" --exclude-dir=credentials >"$out/leaks" || true
+[ -s "$out/leaks" ] && fail "the password is in $(tr '\n' ' ' <"$out/leaks")"
 
 # UMask=0077: what the run made is its user's alone.
 find "$state" -mindepth 1 -perm /077 -printf '%m %p\n' >"$out/open" || true
