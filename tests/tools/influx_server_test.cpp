@@ -15,6 +15,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include "output/influx_line.h"
 #include "sinks/influx/influx_queue_folder.h"
@@ -356,6 +357,51 @@ TEST_F(InfluxServerTest, KillNineWhileSendingLosesNothing)
     EXPECT_EQ(drain.status, 0) << drain.err;
     EXPECT_EQ(lost(1, kRounds * kPerRound), 0u) << drain.err;
     EXPECT_EQ(server->count("norvane"), static_cast<std::size_t>(kRounds * kPerRound));
+    EXPECT_EQ(queued(), 0u);
+}
+
+// kill -9 at random moments while a flood arrives (the server away, so the
+// queue keeps all it took): every point the queue took arrives once a run
+// drains it. What was received but not yet taken when the program died is
+// in the recording (`norvane-decode --influx-url ... <recording>` sends it).
+TEST_F(InfluxServerTest, KillNineWhileReceivingLosesNothingTaken)
+{
+    constexpr int kRounds = 4;
+    constexpr std::uint32_t kPerRound = 12000;
+    std::mt19937 random(14122026);
+    server->stop();
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        KissTestServer kiss;
+        // A recording of each round's own: points are told apart by who heard
+        // them and their time, and rounds come within a second of each other.
+        auto decoder = Start(Live(kiss, {"--record", dir.path("flood-" + std::to_string(round) + ".kss")}), "flood.txt");
+        ASSERT_TRUE(kiss.accept());
+        std::thread flood([&, first = round * kPerRound + 1] { kiss.send(Beacons(first, first + kPerRound - 1)); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<>(20, 400)(random)));
+        decoder->signal(SIGKILL);
+        decoder->wait();
+        flood.join();
+    }
+    // What the queue took: its whole lines (none was sent, the server being away).
+    std::set<int> taken;
+    std::istringstream lines(ReadAll(queueFolder(server->url()) + "/points"));
+    for (std::string line; std::getline(lines, line) && !lines.eof();) {
+        const std::size_t at = line.find(",timestamp=");
+        if (at != std::string::npos)
+            taken.insert(std::stoi(line.substr(at + 11)));
+    }
+    ASSERT_FALSE(taken.empty());
+
+    ASSERT_TRUE(server->start()) << server->log();
+    const ProgramRun drain = Decode({"--influx-url", server->url(), dir.write("empty.kss", {})});
+    EXPECT_EQ(drain.status, 0) << drain.err;
+    const std::set<int> stored = storedIds();
+    std::size_t lostTaken = 0;
+    for (const int id : taken)
+        lostTaken += stored.count(id) == 0;
+    EXPECT_EQ(lostTaken, 0u) << drain.err;
+    EXPECT_EQ(stored.size(), taken.size()) << "nothing but what was taken";
     EXPECT_EQ(queued(), 0u);
 }
 
