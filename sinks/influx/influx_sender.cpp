@@ -62,8 +62,13 @@ std::string WithoutUserInfo(std::string_view url)
     return std::string(url.substr(0, url.find("://") + 3)) + std::string(url.substr(end));
 }
 
-InfluxSender::InfluxSender(InfluxTarget target, StatusText status, const std::string& queueDir)
-    : target_(std::move(target)), writeUrl_(WriteUrl(target_)), status_(std::move(status)), queueDir_(queueDir)
+InfluxSender::InfluxSender(InfluxTarget target, StatusText status, const std::string& queueDir,
+                           std::chrono::seconds countEvery)
+    : target_(std::move(target)),
+      writeUrl_(WriteUrl(target_)),
+      status_(std::move(status)),
+      queueDir_(queueDir),
+      countEvery_(countEvery)
 {
     auto queue = std::make_unique<PointQueue>();
     std::error_code error;
@@ -331,7 +336,7 @@ void InfluxSender::tell(const std::string& text) { status_(text); }
 
 void InfluxSender::tellCounts(Clock::time_point now)
 {
-    if (now - lastCounts_ < kCountEvery)
+    if (now - lastCounts_ < countEvery_)
         return;
     lastCounts_ = now;
     const std::uint64_t waiting = queue_ ? queue_->waiting() : 0;

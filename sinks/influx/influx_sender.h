@@ -75,8 +75,10 @@ public:
     using StatusText = std::function<void(const std::string&)>;
 
     // `queueDir`: the queue's folder (InfluxQueueFolder). When it cannot be
-    // used, that is said at once and nothing is sent.
-    InfluxSender(InfluxTarget target, StatusText status, const std::string& queueDir);
+    // used, that is said at once and nothing is sent. `countEvery`: how
+    // often the count line comes while anything moves.
+    InfluxSender(InfluxTarget target, StatusText status, const std::string& queueDir,
+                 std::chrono::seconds countEvery = kCountEvery);
     ~InfluxSender();
     InfluxSender(const InfluxSender&) = delete;
     InfluxSender& operator=(const InfluxSender&) = delete;
@@ -135,6 +137,7 @@ private:
     const std::string writeUrl_;
     const StatusText status_;
     const std::string queueDir_;
+    const std::chrono::seconds countEvery_;
     std::unique_ptr<PointQueue> queue_;
     void* curl_ = nullptr;
 

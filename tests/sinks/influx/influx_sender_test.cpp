@@ -1,6 +1,7 @@
 // The sender against a server played by the test, for the answers a real
 // database does not give on demand: a Retry-After that is honoured, a
-// redirection that is said rather than followed, a 200 taken as written.
+// redirection that is said rather than followed, a 200 taken as written;
+// and its count line, which comes while anything moves.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -156,6 +157,26 @@ TEST(InfluxSender, ARedirectionIsSaidNotFollowed)
     sender.finish();
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(sender.counts().waiting, 2u) << "kept for the next run";
+}
+
+// While anything moves, the count line comes once a period; then silence.
+TEST(InfluxSender, TheCountLineComesWhileAnythingMoves)
+{
+    ScriptedServer server({Answer("204 No Content")});
+    ScratchDir dir;
+    std::vector<std::string> said;
+    std::mutex saying;
+    InfluxSender sender({server.url(), "norvane", "", ""},
+                        [&](const std::string& text) {
+                            std::lock_guard lock(saying);
+                            said.push_back(text);
+                        },
+                        dir.path("queue"), 1s);
+    sender.add(kPoints);
+    std::this_thread::sleep_for(3500ms);
+    sender.finish();
+    std::lock_guard lock(saying);
+    EXPECT_EQ(said, std::vector<std::string>{"InfluxDB: 2 points sent, 0 waiting"});
 }
 
 TEST(InfluxSender, TwoHundredCountsAsWritten)
