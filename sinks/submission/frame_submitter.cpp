@@ -79,12 +79,17 @@ std::string Frames(std::uint64_t count) { return std::to_string(count) + " frame
 
 }  // namespace
 
-// One request on its way, as its callbacks see it.
+// One request on its way, as libcurl's callbacks see it.
 struct FrameSubmitter::Request {
     FrameSubmitter& submitter;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     int sendings = 0;
     bool slowTold = false;
+
+    // Ends the request at a stop's deadline; tells a request without an answer for long.
+    static int Progress(void* request, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    // Refuses a second sending of the request.
+    static int BeforeSending(void* request, char*, char*, int, int);
 };
 
 std::unique_ptr<FrameSubmitter> FrameSubmitter::Open(const SubmissionStation& station, const std::string& queueDir,
@@ -125,8 +130,8 @@ FrameSubmitter::FrameSubmitter(SubmissionStation station, StatusText status, Sub
     // wait for it either.
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(times_.answer.count()));
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, BeforeRequest);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Request::Progress);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, Request::BeforeSending);
 }
 
 FrameSubmitter::~FrameSubmitter()
@@ -539,7 +544,7 @@ FrameSubmitter::Outcome FrameSubmitter::Classify(const Answer& answer, bool went
     return Outcome::Misdirected;
 }
 
-int FrameSubmitter::BeforeRequest(void* data, char*, char*, int, int)
+int FrameSubmitter::Request::BeforeSending(void* data, char*, char*, int, int)
 {
     // libcurl sends a request again by itself when a connection it kept
     // closes without an answer; the frame may have arrived by then, and only
@@ -552,7 +557,7 @@ int FrameSubmitter::BeforeRequest(void* data, char*, char*, int, int)
     return CURL_PREREQFUNC_OK;
 }
 
-int FrameSubmitter::Progress(void* data, long long, long long, long long, long long)
+int FrameSubmitter::Request::Progress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto& request = *static_cast<Request*>(data);
     FrameSubmitter& submitter = request.submitter;

@@ -53,7 +53,12 @@ struct SubmitterTimes {
 // this run or another one on the same queue) is not posted at all.
 //
 // What happens is told through `status` (from the sending thread): the
-// window shows it in its status line, the command line on standard error.
+// window shows it in its status line, the command line on standard error. A
+// server that cannot be reached or answers with an error is told once (with
+// the status and first line of its answer, or why no connection), not at
+// every try; a request without an answer for SubmitterTimes::slow is told as
+// slow; a server that takes a frame again is told to be back; the counts
+// every minute while anything moved.
 class FrameSubmitter {
 public:
     using StatusText = std::function<void(const std::string&)>;
@@ -137,9 +142,6 @@ private:
     void tell(const std::string& text);
     void tellCounts(std::unique_lock<std::mutex>& lock);
     void setState(SinkStatus::State state, std::string reason = "");
-
-    static int Progress(void* request, long long, long long, long long, long long);
-    static int BeforeRequest(void* request, char*, char*, int, int);
 
     // A frame the queue could not take is counted, and told at most once a minute.
     void tellNotQueued(const std::error_code& error);
