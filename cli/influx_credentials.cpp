@@ -40,7 +40,7 @@ private:
 
 const char* ProcessEnvironment(const char* name) { return std::getenv(name); }
 
-PasswordFileRead ReadPasswordFile(const std::string& path)
+PasswordFileRead ReadPasswordFile(const std::string& path, PasswordFileUsers users)
 {
     const auto refused = [&](const std::string& what) { return PasswordFileRead{{}, "password file '" + path + "' " + what}; };
     // Not blocking, so that a FIFO in its place cannot hold the start.
@@ -53,7 +53,8 @@ PasswordFileRead ReadPasswordFile(const std::string& path)
         return refused(std::string("cannot be read: ") + std::strerror(errno));
     if (!S_ISREG(about.st_mode))
         return refused("is not a regular file");
-    if ((about.st_mode & 077) != 0)
+    const mode_t forbidden = users == PasswordFileUsers::OwnerOnly ? 077 : 007;
+    if ((about.st_mode & forbidden) != 0)
         return refused("has mode " + ModeText(about.st_mode) + ": others than its owner may use it; chmod 600 it");
     if (static_cast<std::size_t>(about.st_size) > kPasswordFileLimit)
         return refused("is longer than 4 KiB");
@@ -96,6 +97,7 @@ InfluxCredentialsRead ReadInfluxCredentials(const std::string& user, const std::
     read.credentials.user = user.empty() ? variable("INFLUX_USERNAME") : user;
 
     std::string path = passwordFile;
+    PasswordFileUsers users = PasswordFileUsers::OwnerOnly;
     if (path.empty()) {
         read.credentials.password = variable("INFLUX_PASSWORD");
         if (!read.credentials.password.empty()) {
@@ -107,11 +109,12 @@ InfluxCredentialsRead ReadInfluxCredentials(const std::string& user, const std::
         if (folder.empty())
             return read;
         path = folder + "/influx-password";
+        users = PasswordFileUsers::OwnerAndGroup;
         struct stat about {};
         if (::lstat(path.c_str(), &about) != 0 && errno == ENOENT)
             return read;
     }
-    PasswordFileRead file = ReadPasswordFile(path);
+    PasswordFileRead file = ReadPasswordFile(path, users);
     read.credentials.password = std::move(file.password);
     read.problem = std::move(file.problem);
     if (read.problem.empty())

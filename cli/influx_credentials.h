@@ -41,8 +41,16 @@ struct PasswordFileRead {
     std::string problem;  // as for InfluxCredentialsRead
 };
 
+// Who besides its owner may use a password file before it is refused.
+enum class PasswordFileUsers {
+    OwnerOnly,
+    // A credential the service manager hands over: it may share it with the
+    // service's group through an access list (mode 0440), never with others.
+    OwnerAndGroup,
+};
+
 // The password held by the file at `path`, as ReadInfluxCredentials reads it.
-PasswordFileRead ReadPasswordFile(const std::string& path);
+PasswordFileRead ReadPasswordFile(const std::string& path, PasswordFileUsers users = PasswordFileUsers::OwnerOnly);
 
 // The longest password file read.
 inline constexpr std::size_t kPasswordFileLimit = 4 * 1024;

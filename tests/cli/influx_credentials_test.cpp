@@ -77,6 +77,8 @@ TEST(InfluxCredentials, TheOptionsTheEnvironmentThenTheServicesCredential)
     ScratchDir service;
     const std::string option = WriteFile(dir, "option", "from-option\n", 0600);
     WriteFile(service, "influx-password", "from-service\n", 0400);
+    ScratchDir shared;
+    WriteFile(shared, "influx-password", "from-service\n", 0440);
     ScratchDir bad;
     WriteFile(bad, "influx-password", "from-service\n", 0644);
     ScratchDir none;
@@ -98,6 +100,10 @@ TEST(InfluxCredentials, TheOptionsTheEnvironmentThenTheServicesCredential)
         {"the service's credential", "station", "", {{"CREDENTIALS_DIRECTORY", service.path()}},
          {"station", "from-service"}, ""},
         {"a service without the credential", "", "", {{"CREDENTIALS_DIRECTORY", none.path()}}, {"", ""}, ""},
+        {"a credential shared with the service's group", "", "", {{"CREDENTIALS_DIRECTORY", shared.path()}},
+         {"", "from-service"}, ""},
+        {"a password file shared with a group", "", WriteFile(dir, "grouped", "x\n", 0440), {}, {"", ""},
+         "has mode 0440"},
         {"a credential others can read", "", "", {{"CREDENTIALS_DIRECTORY", bad.path()}}, {"", ""}, "has mode 0644"},
         {"a missing password file", "", dir.path("gone"), {{"INFLUX_PASSWORD", "from-env"}}, {"", ""},
          "cannot be read"},
