@@ -12,40 +12,24 @@
 #include <ctime>
 #include <vector>
 
+#include "sinks/queue_file.h"
+
 namespace norvane {
 namespace {
+
+using queue_file::FileLock;
+using queue_file::FileSize;
+using queue_file::IsRegularFile;
+using queue_file::LastError;
+using queue_file::NotARegularFile;
+using queue_file::ReadAt;
+using queue_file::WriteAll;
 
 // Read at a time: a batch of points is read in a few such pieces.
 constexpr std::size_t kPiece = 1 << 20;
 // A line no writer of ours makes: longer than this, it is passed over.
 constexpr std::size_t kLongestLine = kPiece;
 constexpr std::size_t kReachedSize = 21;  // 20 digits and a line end
-
-std::error_code LastError() { return {errno, std::generic_category()}; }
-
-class QueueErrors : public std::error_category {
-public:
-    const char* name() const noexcept override { return "point queue"; }
-    std::string message(int) const override { return "it is not a regular file"; }
-};
-
-std::error_code NotARegularFile()
-{
-    static const QueueErrors category;
-    return {1, category};
-}
-
-bool IsRegularFile(int fd)
-{
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::uint64_t FileSize(int fd)
-{
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-}
 
 // Every missing folder of `dir` made 0700: what waits is nobody else's to read.
 bool MakeFolders(const std::string& dir, std::error_code& error)
@@ -61,46 +45,6 @@ bool MakeFolders(const std::string& dir, std::error_code& error)
     }
     return true;
 }
-
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t wrote = ::write(fd, data, size);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        data += wrote;
-        size -= static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
-ssize_t ReadAt(int fd, char* into, std::size_t size, std::uint64_t at)
-{
-    ssize_t got = 0;
-    do
-        got = ::pread(fd, into, size, static_cast<off_t>(at));
-    while (got < 0 && errno == EINTR);
-    return got;
-}
-
-// Holds an flock for a scope: appends and the emptying exclude each other
-// across programs.
-class FileLock {
-public:
-    explicit FileLock(int fd) : fd_(fd)
-    {
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~FileLock() { ::flock(fd_, LOCK_UN); }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int fd_;
-};
 
 // The whole lines of [from, to): how many, and where the last one ends.
 std::uint64_t CountLines(int fd, std::uint64_t from, std::uint64_t to, std::uint64_t& lastEnd)

@@ -11,32 +11,20 @@
 #include <filesystem>
 #include <fstream>
 
+#include "sinks/queue_file.h"
 #include "submission_form.h"
 
 namespace norvane {
 namespace {
 
+using queue_file::FileLock;
+using queue_file::FileSize;
+using queue_file::IsRegularFile;
+using queue_file::LastError;
+using queue_file::NotARegularFile;
+using queue_file::WriteAll;
+
 constexpr std::size_t kChunk = 64 * 1024;
-
-std::error_code LastError() { return {errno, std::generic_category()}; }
-
-class QueueErrors : public std::error_category {
-public:
-    const char* name() const noexcept override { return "submission queue"; }
-    std::string message(int) const override { return "it is not a regular file"; }
-};
-
-std::error_code NotARegularFile()
-{
-    static const QueueErrors category;
-    return {1, category};
-}
-
-bool IsRegularFile(int fd)
-{
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
 
 // The end of the last whole line: where the file is cut back to.
 std::uint64_t EndOfLastLine(int fd, std::uint64_t size)
@@ -54,42 +42,6 @@ std::uint64_t EndOfLastLine(int fd, std::uint64_t size)
         end = from;
     }
     return 0;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t wrote = ::write(fd, data, size);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        data += wrote;
-        size -= static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
-// Holds an flock for a scope.
-class FileLock {
-public:
-    explicit FileLock(int fd) : fd_(fd)
-    {
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~FileLock() { ::flock(fd_, LOCK_UN); }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int fd_;
-};
-
-std::uint64_t FileSize(int fd)
-{
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
 // Pending lines among the complete lines of [from, end of file); `countedEnd`

@@ -1,0 +1,72 @@
+#include "queue_file.h"
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace norvane::queue_file {
+namespace {
+
+class QueueErrors : public std::error_category {
+public:
+    const char* name() const noexcept override { return "queue"; }
+    std::string message(int) const override { return "it is not a regular file"; }
+};
+
+}  // namespace
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+std::error_code NotARegularFile()
+{
+    static const QueueErrors category;
+    return {1, category};
+}
+
+bool IsRegularFile(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::uint64_t FileSize(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, data, size);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        data += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+ssize_t ReadAt(int fd, char* into, std::size_t size, std::uint64_t at)
+{
+    ssize_t got = 0;
+    do
+        got = ::pread(fd, into, size, static_cast<off_t>(at));
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
+FileLock::FileLock(int fd) : fd_(fd)
+{
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+FileLock::~FileLock() { ::flock(fd_, LOCK_UN); }
+
+}  // namespace norvane::queue_file

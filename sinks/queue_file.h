@@ -1,0 +1,40 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <system_error>
+
+// What the queues on disk of the sending destinations share: whole writes,
+// reads that survive signals, and the flock that keeps one program's append
+// from another's emptying of the file.
+namespace norvane::queue_file {
+
+std::error_code LastError();
+// The error of a queue that is a FIFO, a device or anything else that is
+// not a file: a FIFO would block the run, a device never end.
+std::error_code NotARegularFile();
+
+bool IsRegularFile(int fd);
+std::uint64_t FileSize(int fd);
+
+// Writes all of `data`; false on an error (errno tells it), a short write
+// included.
+bool WriteAll(int fd, const char* data, std::size_t size);
+// pread, again when a signal cut it short.
+ssize_t ReadAt(int fd, char* into, std::size_t size, std::uint64_t at);
+
+// Holds an exclusive flock on `fd` for a scope.
+class FileLock {
+public:
+    explicit FileLock(int fd);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
+
+}  // namespace norvane::queue_file
