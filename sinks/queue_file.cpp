@@ -61,6 +61,23 @@ ssize_t ReadAt(int fd, char* into, std::size_t size, std::uint64_t at)
     return got;
 }
 
+std::uint64_t LineStart(int fd, std::uint64_t offset)
+{
+    char chunk[4096];
+    std::uint64_t end = offset;
+    while (end > 0) {
+        const std::uint64_t from = end > sizeof chunk ? end - sizeof chunk : 0;
+        const ssize_t got = ReadAt(fd, chunk, static_cast<std::size_t>(end - from), from);
+        if (got <= 0)
+            return offset;
+        for (ssize_t i = got; i > 0; --i)
+            if (chunk[i - 1] == '\n')
+                return from + static_cast<std::uint64_t>(i);
+        end = from;
+    }
+    return 0;
+}
+
 FileLock::FileLock(int fd) : fd_(fd)
 {
     while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {

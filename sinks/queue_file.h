@@ -25,6 +25,11 @@ bool WriteAll(int fd, const char* data, std::size_t size);
 // pread, again when a signal cut it short.
 ssize_t ReadAt(int fd, char* into, std::size_t size, std::uint64_t at);
 
+// Where the line holding `offset` starts: `offset` itself when it starts a
+// line, and when the file cannot be read there (nothing is cut on a guess).
+// At the file's size, the end of its last whole line.
+std::uint64_t LineStart(int fd, std::uint64_t offset);
+
 // Holds an exclusive flock on `fd` for a scope.
 class FileLock {
 public:

@@ -21,6 +21,7 @@ using queue_file::FileLock;
 using queue_file::FileSize;
 using queue_file::IsRegularFile;
 using queue_file::LastError;
+using queue_file::LineStart;
 using queue_file::NotARegularFile;
 using queue_file::ReadAt;
 using queue_file::WriteAll;
@@ -64,24 +65,6 @@ std::uint64_t CountLines(int fd, std::uint64_t from, std::uint64_t to, std::uint
         at += static_cast<std::uint64_t>(got);
     }
     return lines;
-}
-
-// Where the line holding `offset` starts (`offset` itself when it starts one).
-std::uint64_t LineStart(int fd, std::uint64_t offset)
-{
-    char chunk[4096];
-    std::uint64_t end = offset;
-    while (end > 0) {
-        const std::uint64_t from = end > sizeof chunk ? end - sizeof chunk : 0;
-        const ssize_t got = ReadAt(fd, chunk, static_cast<std::size_t>(end - from), from);
-        if (got <= 0)
-            return 0;
-        for (ssize_t i = got; i > 0; --i)
-            if (chunk[i - 1] == '\n')
-                return from + static_cast<std::uint64_t>(i);
-        end = from;
-    }
-    return 0;
 }
 
 bool IsPointLine(std::string_view line)

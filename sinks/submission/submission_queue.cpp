@@ -21,28 +21,11 @@ using queue_file::FileLock;
 using queue_file::FileSize;
 using queue_file::IsRegularFile;
 using queue_file::LastError;
+using queue_file::LineStart;
 using queue_file::NotARegularFile;
 using queue_file::WriteAll;
 
 constexpr std::size_t kChunk = 64 * 1024;
-
-// The end of the last whole line: where the file is cut back to.
-std::uint64_t EndOfLastLine(int fd, std::uint64_t size)
-{
-    char chunk[4096];
-    std::uint64_t end = size;
-    while (end > 0) {
-        const std::uint64_t from = end > sizeof chunk ? end - sizeof chunk : 0;
-        const ssize_t got = ::pread(fd, chunk, static_cast<std::size_t>(end - from), static_cast<off_t>(from));
-        if (got <= 0)
-            return size;  // unreadable: left as it is
-        for (ssize_t i = got; i > 0; --i)
-            if (chunk[i - 1] == '\n')
-                return from + static_cast<std::uint64_t>(i);
-        end = from;
-    }
-    return 0;
-}
 
 // Pending lines among the complete lines of [from, end of file); `countedEnd`
 // receives the end of the last complete line.
@@ -102,7 +85,7 @@ bool SubmissionQueue::open(const std::string& dir, std::error_code& error)
     }
     FileLock lock(appendFd_);
     const std::uint64_t size = FileSize(fileFd_);
-    const std::uint64_t whole = EndOfLastLine(fileFd_, size);
+    const std::uint64_t whole = LineStart(fileFd_, size);
     if (whole != size && ::ftruncate(fileFd_, static_cast<off_t>(whole)) != 0) {
         error = LastError();
         return false;
