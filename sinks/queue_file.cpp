@@ -1,5 +1,6 @@
 #include "queue_file.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +77,48 @@ std::uint64_t LineStart(int fd, std::uint64_t offset)
         end = from;
     }
     return 0;
+}
+
+bool MakeFolders(const std::string& dir, std::error_code& error)
+{
+    for (std::size_t at = 1; at <= dir.size(); ++at) {
+        if (at < dir.size() && dir[at] != '/')
+            continue;
+        const std::string part = dir.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = LastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OpenQueueFile(const std::string& path, int& appendFd, int& fileFd, std::error_code& error)
+{
+    appendFd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+    if ((appendFd < 0 && errno == ENXIO) || (appendFd >= 0 && !IsRegularFile(appendFd))) {
+        error = NotARegularFile();
+        return false;
+    }
+    if (appendFd >= 0)
+        fileFd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fileFd < 0) {
+        error = LastError();
+        return false;
+    }
+    return true;
+}
+
+bool CutOffCutLine(int appendFd, int fileFd, std::error_code& error)
+{
+    const FileLock lock(appendFd);
+    const std::uint64_t size = FileSize(fileFd);
+    const std::uint64_t whole = LineStart(fileFd, size);
+    if (whole != size && ::ftruncate(fileFd, static_cast<off_t>(whole)) != 0) {
+        error = LastError();
+        return false;
+    }
+    return true;
 }
 
 FileLock::FileLock(int fd) : fd_(fd)

@@ -17,12 +17,15 @@
 namespace norvane {
 namespace {
 
+using queue_file::CutOffCutLine;
 using queue_file::FileLock;
 using queue_file::FileSize;
 using queue_file::IsRegularFile;
 using queue_file::LastError;
 using queue_file::LineStart;
+using queue_file::MakeFolders;
 using queue_file::NotARegularFile;
+using queue_file::OpenQueueFile;
 using queue_file::ReadAt;
 using queue_file::WriteAll;
 
@@ -31,21 +34,6 @@ constexpr std::size_t kPiece = 1 << 20;
 // A line no writer of ours makes: longer than this, it is passed over.
 constexpr std::size_t kLongestLine = kPiece;
 constexpr std::size_t kReachedSize = 21;  // 20 digits and a line end
-
-// Every missing folder of `dir` made 0700: what waits is nobody else's to read.
-bool MakeFolders(const std::string& dir, std::error_code& error)
-{
-    for (std::size_t at = 1; at <= dir.size(); ++at) {
-        if (at < dir.size() && dir[at] != '/')
-            continue;
-        const std::string part = dir.substr(0, at);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = LastError();
-            return false;
-        }
-    }
-    return true;
-}
 
 // The whole lines of [from, to): how many, and where the last one ends.
 std::uint64_t CountLines(int fd, std::uint64_t from, std::uint64_t to, std::uint64_t& lastEnd)
@@ -78,19 +66,9 @@ bool IsPointLine(std::string_view line)
 bool PointQueue::open(const std::string& dir, std::error_code& error)
 {
     dir_ = dir;
-    if (!MakeFolders(dir, error))
+    if (!MakeFolders(dir, error) || !OpenQueueFile(dir + "/points", appendFd_, fileFd_, error))
         return false;
-    const std::string path = dir + "/points";
-    // Not blocking: a FIFO in the queue's place is refused, not waited for.
-    appendFd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
-    if ((appendFd_ < 0 && errno == ENXIO) || (appendFd_ >= 0 && !IsRegularFile(appendFd_))) {
-        error = NotARegularFile();
-        return false;
-    }
-    if (appendFd_ >= 0)
-        fileFd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    if (fileFd_ >= 0)
-        reachedFd_ = ::open((dir + "/reached").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
+    reachedFd_ = ::open((dir + "/reached").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
     if (reachedFd_ >= 0 && !IsRegularFile(reachedFd_)) {
         error = NotARegularFile();
         return false;
@@ -101,13 +79,9 @@ bool PointQueue::open(const std::string& dir, std::error_code& error)
         error = LastError();
         return false;
     }
-    FileLock lock(appendFd_);
-    const std::uint64_t size = FileSize(fileFd_);
-    const std::uint64_t whole = LineStart(fileFd_, size);
-    if (whole != size && ::ftruncate(fileFd_, static_cast<off_t>(whole)) != 0) {
-        error = LastError();
+    if (!CutOffCutLine(appendFd_, fileFd_, error))
         return false;
-    }
+    FileLock lock(appendFd_);
     reached_ = readReached();
     countedEnd_ = reached_;
     // The mark's bytes are taken now, while there is room: on a full disk

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include "sinks/queue_file.h"
@@ -17,12 +16,12 @@
 namespace norvane {
 namespace {
 
+using queue_file::CutOffCutLine;
 using queue_file::FileLock;
 using queue_file::FileSize;
-using queue_file::IsRegularFile;
 using queue_file::LastError;
-using queue_file::LineStart;
-using queue_file::NotARegularFile;
+using queue_file::MakeFolders;
+using queue_file::OpenQueueFile;
 using queue_file::WriteAll;
 
 constexpr std::size_t kChunk = 64 * 1024;
@@ -63,34 +62,14 @@ std::uint64_t CountPending(int fd, std::uint64_t from, std::uint64_t& countedEnd
 bool SubmissionQueue::open(const std::string& dir, std::error_code& error)
 {
     dir_ = dir;
-    std::filesystem::create_directories(dir, error);
-    if (error)
+    if (!MakeFolders(dir, error) || !OpenQueueFile(dir + "/queue", appendFd_, fileFd_, error))
         return false;
-    const std::string path = dir + "/queue";
-    // Not blocking: a FIFO in the queue's place is refused, not waited for.
-    appendFd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (appendFd_ < 0 && errno == ENXIO) {
-        error = NotARegularFile();
-        return false;
-    }
-    if (appendFd_ >= 0 && !IsRegularFile(appendFd_)) {
-        error = NotARegularFile();
-        return false;
-    }
-    fileFd_ = appendFd_ < 0 ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    lockFd_ = fileFd_ < 0 ? -1 : ::open((dir + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    lockFd_ = ::open((dir + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd_ < 0) {
         error = LastError();
         return false;
     }
-    FileLock lock(appendFd_);
-    const std::uint64_t size = FileSize(fileFd_);
-    const std::uint64_t whole = LineStart(fileFd_, size);
-    if (whole != size && ::ftruncate(fileFd_, static_cast<off_t>(whole)) != 0) {
-        error = LastError();
-        return false;
-    }
-    return true;
+    return CutOffCutLine(appendFd_, fileFd_, error);
 }
 
 SubmissionQueue::~SubmissionQueue()

@@ -136,7 +136,10 @@ protected:
 
 TEST_F(FrameSubmitterTest, EveryFrameGoesOnceInOrderAndTheQueueEmpties)
 {
+    // Made private whatever the user's umask: what the station heard is its own.
+    const mode_t umaskBefore = ::umask(022);
     auto submitter = open();
+    ::umask(umaskBefore);
     std::vector<std::string> frames;
     for (int id = 1; id <= 5; ++id) {
         frames.push_back(Frame(id));
@@ -150,6 +153,13 @@ TEST_F(FrameSubmitterTest, EveryFrameGoesOnceInOrderAndTheQueueEmpties)
     EXPECT_EQ(server.connections(), 1) << "one connection kept alive";
     EXPECT_EQ(std::filesystem::file_size(dir.path("state/queue")), 0u);
     EXPECT_NE(toldText().find("SatNOGS DB: 5 frames sent, 0 waiting"), std::string::npos) << toldText();
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.path("state").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    for (const char* file : {"state/queue", "state/lock", "state/recent"}) {
+        ASSERT_EQ(::stat(dir.path(file).c_str(), &info), 0) << file;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
+    }
 }
 
 // A server that cannot be reached and one that answers 503 are tried again
